@@ -1,0 +1,54 @@
+// ZelJniManager: base of a catalogue of Java classes and methods. Converts strings between
+// ZelWstring and Java, and declares the two hooks through which the checker recognises and reads
+// a catalogue's known Java exceptions.
+#pragma once
+
+#include <jni.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ZelPlatformExport.hpp"
+#include "ZelWstring.hpp"
+
+class ZelJniReturn;
+
+class ZEL_PLATFORM_API ZelJniManager {
+public:
+    ZelJniManager(const ZelJniManager&) = delete;
+    ZelJniManager& operator=(const ZelJniManager&) = delete;
+    virtual ~ZelJniManager();
+
+    // Reads the message number, trace text and inserts (appended) of a known Java exception.
+    // Returns true when all three were read. The base knows no exceptions and returns false.
+    virtual bool processKnownException(JNIEnv* env, jobject exception, std::uint32_t& messageNumber,
+                                       ZelWstring& traceText, std::vector<ZelWstring>& inserts) const;
+    // Recognises a known Java exception and records it in the checker. The base returns false.
+    virtual bool checkForKnownExceptions(JNIEnv* env, jobject exception, ZelJniReturn& checker) const;
+
+    // Exact conversions through UTF-16: characters above U+FFFF become surrogate pairs and
+    // back, U+0000 and unpaired surrogates are kept. A failure (the JVM out of memory) raises a
+    // ZelRecoverableException with iConversionMessage and leaves no Java exception pending.
+    jstring ZelWstringTojavaString(JNIEnv* env, const ZelWstring& text) const;
+    // A null jstring gives the empty string. With releaseLocalRef the string's local reference is
+    // deleted after the copy.
+    ZelWstring javaStringToZelWstring(JNIEnv* env, jstring text, bool releaseLocalRef) const;
+
+    // The element class of a known-exception holder array: java.lang.Throwable.
+    jclass exceptionHolderClass() const noexcept { return iExceptionHolderClass; }
+
+    static constexpr std::uint32_t iConversionMessage = 0xC0000E81;
+
+protected:
+    // Both arguments may be null; they name the catalogue in diagnostics when given.
+    ZelJniManager(const char* name, const std::string* description);
+
+    ZelWstring javaStringToZelWstringInternal(JNIEnv* env, jstring text) const;
+
+    // The bridge's verbose setting (ZelJNI::setVerbose) as this catalogue sees it.
+    bool verbose() const noexcept;
+
+    jclass iExceptionHolderClass = nullptr;  // global reference
+    std::string iName;
+};

@@ -1,0 +1,57 @@
+// ZelJniReturn: the checker run after a Java call. Takes and clears a pending Java exception,
+// describes it (fatal or not, class name, message) and offers it to the catalogue's hook, which
+// may record it as a known exception.
+#pragma once
+
+#include <jni.h>
+
+#include <cstdint>
+
+#include "ZelPlatformExport.hpp"
+#include "ZelWstring.hpp"
+
+class ZelJniManager;
+class ZelExceptionDetails;
+
+class ZEL_PLATFORM_API ZelJniReturn {
+public:
+    ZelJniReturn(JNIEnv* env, const ZelJniManager& manager, bool flag) noexcept;
+    // Releases the known-exception holder, if one was recorded.
+    ~ZelJniReturn();
+    ZelJniReturn(const ZelJniReturn&) = delete;
+    ZelJniReturn& operator=(const ZelJniReturn&) = delete;
+
+    // True when the preceding Java call left an exception. The exception is cleared and offered
+    // to the manager's checkForKnownExceptions; fatal() and the two texts are set. No Java
+    // exception is pending when this returns.
+    bool exceptionThrown();
+
+    // Fills the details from the recorded known exception through the manager's
+    // processKnownException: its inserts in order, and its trace text as the details' trace
+    // text. An exception raised by the hook passes through. Then sets addContext() from the
+    // bridge setting (ZelJNI::setAddContext).
+    void processRootKnownException(ZelExceptionDetails& details);
+
+    // Recorded by checkForKnownExceptions: takes ownership of a global reference to an array of
+    // length 1 holding the exception, and sets the known flag to 1.
+    void recordKnownException(jobject exceptionHolder, std::uint32_t messageNumber) noexcept;
+
+    bool fatal() const noexcept { return iFatal; }                   // an instance of java.lang.Error
+    std::int32_t known() const noexcept { return iKnown; }            // 1 once recorded, else 0
+    std::uint32_t messageNumber() const noexcept { return iMessageNumber; }
+    jobject exceptionHolder() const noexcept { return iExceptionHolder; }
+    bool addContext() const noexcept { return iAddContext; }
+    const ZelWstring& firstText() const noexcept { return iFirstText; }    // the exception's class name
+    const ZelWstring& secondText() const noexcept { return iSecondText; }  // its message, empty when null
+
+private:
+    JNIEnv* iEnv;
+    const ZelJniManager& iManager;
+    bool iFatal = false;
+    std::int32_t iKnown = 0;
+    std::uint32_t iMessageNumber = 0;
+    jobject iExceptionHolder = nullptr;
+    bool iAddContext = false;
+    ZelWstring iFirstText;
+    ZelWstring iSecondText;
+};

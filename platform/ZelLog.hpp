@@ -1,0 +1,149 @@
+// ZelLog: trace and error records of the support layer.
+//
+// Callers test the effective log filter before they build a record (trace records at 3 or more,
+// debug records at 4 or more, error records at any level); an item writes its record to the
+// process-wide sink when it is destroyed. Below the caller's level nothing is built, formatted or
+// allocated.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ZelPlatformExport.hpp"
+#include "ZelWstring.hpp"
+
+class ZelLogSource;
+
+// Identifies the records of one call. 0 means "no entry record was written".
+using ZelTraceId = std::uint64_t;
+
+enum class ZelLogKind { Entry, Exit, Trace, DebugEntry, DebugExit, DebugTrace, Error };
+
+// Readable name of a record kind: "entry", "exit", "trace", "debug entry", "debug exit",
+// "debug trace", "error".
+ZEL_PLATFORM_API const char* zelLogKindName(ZelLogKind kind) noexcept;
+
+// One complete record as the sink receives it. Insert values are UTF-8 text: bool as true/false,
+// numbers in decimal, pointers in hex, wide strings converted.
+struct ZelLogRecord {
+    ZelLogKind kind = ZelLogKind::Trace;
+    std::string function;
+    ZelTraceId traceId = 0;
+    std::vector<std::string> inserts;
+    // Error records only.
+    std::string file;
+    int line = 0;
+    std::string logSource;
+    std::uint32_t messageNumber = 0;
+};
+
+// Destination of every complete record. write() may be called from several threads at once.
+class ZEL_PLATFORM_API ZelLogSink {
+public:
+    virtual ~ZelLogSink();
+    virtual void write(const ZelLogRecord& record) = 0;
+};
+
+class ZEL_PLATFORM_API ZelLog {
+public:
+    // Process-wide trace level, read afresh before each record.
+    static std::atomic<int> iEffectiveLogFilter;
+    // Name of the default log source, given to exception details and error records.
+    static const char* const iDefaultLogSource;
+
+    // Never defined: a null pointer of this type closes a Fast item.
+    struct MagicInsert;
+    static constexpr MagicInsert* iEnd = nullptr;
+
+    // Installs the sink that receives every record; null restores the default sink, which writes
+    // one line per record to standard error (or to the file named by setLogFile). The sink must
+    // outlive its use.
+    static void setSink(ZelLogSink* sink) noexcept;
+    static ZelLogSink* sink() noexcept;
+    // Points the default sink at a file (appending); an empty path means standard error again.
+    // Returns false when the file cannot be opened, leaving the destination as it was.
+    static bool setLogFile(const std::string& path);
+
+    // The next trace id of the process-wide counter; never 0.
+    static ZelTraceId nextTraceId() noexcept;
+
+    // A record under construction: values are added with <<, the record is written when the item
+    // is destroyed. Writing never throws.
+    class ZEL_PLATFORM_API Item {
+    public:
+        Item(const Item&) = delete;
+        Item& operator=(const Item&) = delete;
+        ~Item();
+
+        Item& operator<<(const char* text);
+        Item& operator<<(const wchar_t* text);
+        Item& operator<<(const std::string& text);
+        Item& operator<<(const ZelWstring& text);
+        Item& operator<<(bool value);
+        Item& operator<<(int value);
+        Item& operator<<(unsigned value);
+        Item& operator<<(long value);
+        Item& operator<<(unsigned long value);
+        Item& operator<<(long long value);
+        Item& operator<<(unsigned long long value);
+        Item& operator<<(const void* pointer);
+        Item& operator<<(MagicInsert* end) noexcept;
+
+    protected:
+        Item(ZelLogKind kind, const char* function, ZelTraceId traceId);
+        ZelLogRecord& record() noexcept { return *iRecord; }
+
+    private:
+        ZelLogRecord* iRecord;  // thread-local scratch record, reused to avoid allocation
+        bool iClosed = false;
+    };
+
+    // Entry items take a new trace id and store it where the caller says.
+    class ZEL_PLATFORM_API FastEntryItem : public Item {
+    public:
+        FastEntryItem(const char* function, ZelTraceId* traceId, bool flag);
+    };
+    class ZEL_PLATFORM_API FastDebugEntryItem : public Item {
+    public:
+        FastDebugEntryItem(const char* function, ZelTraceId* traceId, bool flag);
+    };
+    class ZEL_PLATFORM_API FastExitItem : public Item {
+    public:
+        FastExitItem(const char* function, ZelTraceId traceId, bool flag);
+    };
+    class ZEL_PLATFORM_API FastTraceItem : public Item {
+    public:
+        FastTraceItem(const char* function, ZelTraceId traceId, bool flag);
+    };
+    class ZEL_PLATFORM_API FastDebugExitItem : public Item {
+    public:
+        FastDebugExitItem(const char* function, ZelTraceId traceId, bool flag);
+    };
+    class ZEL_PLATFORM_API FastDebugTraceItem : public Item {
+    public:
+        FastDebugTraceItem(const char* function, ZelTraceId traceId, bool flag);
+    };
+    class ZEL_PLATFORM_API TraceItem : public Item {
+    public:
+        TraceItem(const char* function, ZelTraceId traceId);
+    };
+    class ZEL_PLATFORM_API ErrorItem : public Item {
+    public:
+        ErrorItem(const char* sourceFile, int line, const char* function, const char* logSource,
+                  std::uint32_t messageNumber, ZelTraceId traceId);
+    };
+
+    // Whole records without values. The entry forms return the new trace id.
+    static ZelTraceId writeEntry(const char* function);
+    static ZelTraceId writeEntry(const ZelLogSource& source, const char* function);
+    static ZelTraceId writeDebugEntry(const char* function);
+    static void writeExit(const char* function, ZelTraceId traceId);
+    static void writeExit(const ZelLogSource& source, const char* function, ZelTraceId traceId);
+    static void writeDebugExit(const char* function, ZelTraceId traceId);
+    static void writeDebugTrace(const char* function, const char* text, ZelTraceId traceId);
+
+    // A message number as trace text: "0x", eight upper-case hex digits and "L" ("0xC0000841L").
+    static std::string messageNumberText(std::uint32_t messageNumber);
+};

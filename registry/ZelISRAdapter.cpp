@@ -1,0 +1,76 @@
+#include "ZelISRAdapter.hpp"
+
+#include <mutex>
+
+#include "ZelCommonStartParameters.hpp"
+#include "ZelISRAdapterImpl.hpp"
+#include "ZelISRAdapterStub.hpp"
+#include "ZelLog.hpp"
+#include "ZelTrace.hpp"
+
+std::atomic<ZelISRAdapter*> ZelISRAdapter::iISRAdapter{nullptr};
+std::atomic<ZelISRAdapter*> ZelISRAdapter::iPublishedAdapter{nullptr};
+
+namespace {
+
+constexpr const char* kIsrAdapter = "ZelISRAdapter::isrAdapter";
+constexpr std::int32_t kInMemoryContainer = 1;
+
+// Serialises only the first creation: once an adapter is published, isrAdapter takes no lock.
+std::mutex& creationLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+ZelISRAdapter* createAdapter(const ZelWstring& brokerName) {
+    if (ZelCommonStartParameters::containerInfo().containerKind() == kInMemoryContainer) {
+        return new ZelISRAdapterStub();
+    }
+    return new ZelISRAdapterImpl(brokerName);
+}
+
+}  // namespace
+
+ZelISRAdapter::ZelISRAdapter() {
+    // A newly registered adapter replaces whatever isrAdapter handed out before; the next
+    // isrAdapter call publishes it once it is complete.
+    iPublishedAdapter.store(nullptr, std::memory_order_release);
+    iISRAdapter.store(this, std::memory_order_release);
+}
+
+ZelISRAdapter::~ZelISRAdapter() {
+    // Only the registered adapter unregisters: destroying a copy leaves the live one in place.
+    ZelISRAdapter* self = this;
+    iPublishedAdapter.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    self = this;
+    iISRAdapter.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+ZelISRAdapter* ZelISRAdapter::isrAdapter(const ZelWstring& brokerName) {
+    ZelTraceId traceId = 0;
+    if (zel::tracing()) ZelLog::FastEntryItem(kIsrAdapter, &traceId, true) << brokerName << ZelLog::iEnd;
+
+    ZelISRAdapter* adapter = iPublishedAdapter.load(std::memory_order_acquire);
+    if (adapter == nullptr) {
+        std::lock_guard<std::mutex> lock(creationLock());
+        adapter = iISRAdapter.load(std::memory_order_acquire);
+        if (adapter == nullptr) {
+            adapter = createAdapter(brokerName);
+            iISRAdapter.store(adapter, std::memory_order_release);
+        }
+        iPublishedAdapter.store(adapter, std::memory_order_release);
+    }
+
+    if (zel::tracing()) {
+        ZelLog::FastExitItem(kIsrAdapter, traceId, true) << static_cast<const void*>(adapter) << ZelLog::iEnd;
+    }
+    return adapter;
+}
+
+ZelISRAdapter* ZelISRAdapter::isrAdapter() {
+    ZelTraceId traceId = 0;
+    if (zel::tracing()) traceId = ZelLog::writeEntry(kIsrAdapter);
+    ZelISRAdapter* adapter = isrAdapter(ZelCommonStartParameters::commonStartParameters().brokerName());
+    if (zel::tracing()) ZelLog::writeExit(kIsrAdapter, traceId);
+    return adapter;
+}

@@ -1,0 +1,275 @@
+#include "ZelISRAdapterJniManager.hpp"
+
+#include <cstdio>
+
+#include "ZelJNI.hpp"
+#include "ZelJVM.hpp"
+#include "ZelJniReturn.hpp"
+#include "ZelLocalRefs.hpp"
+#include "ZelLog.hpp"
+#include "ZelRaise.hpp"
+#include "ZelTrace.hpp"
+
+namespace zel {
+namespace {
+
+constexpr const char* kClassPaths[kJavaClassCount] = {
+    "com/quarn/broker/isr/ISRAdapter",
+    "com/quarn/broker/isr/ISRPolicy",
+    "com/quarn/broker/isr/BTDDocument",
+    "com/quarn/broker/isr/ISRService",
+    "com/quarn/broker/isr/migration/ISRMigration",
+    "com/quarn/broker/plugin/RzException",
+    "com/quarn/broker/plugin/RzRecoverableException",
+    "java/lang/Object",
+    "com/quarn/broker/config/proxy/MessageFlowProxy",
+};
+
+constexpr const char* kString = "()Ljava/lang/String;";
+
+// The contract with the Java side: every method, in lookup order, with its JNI signature.
+constexpr JavaMethodSpec kMethods[kJavaMethodCount] = {
+    {JavaClass::ISRAdapter, "getInstance", "()Lcom/quarn/broker/isr/ISRAdapter;", true},
+    {JavaClass::ISRAdapter, "createPolicy", "(Lcom/quarn/broker/isr/ISRPolicy;)V", false},
+    {JavaClass::ISRAdapter, "policyExists", "(Lcom/quarn/broker/isr/ISRPolicy;)Z", false},
+    {JavaClass::ISRAdapter, "getPolicy", "(Lcom/quarn/broker/isr/ISRPolicy;)V", false},
+    {JavaClass::ISRAdapter, "getPoliciesWithoutDoc", "(Ljava/lang/String;)[Lcom/quarn/broker/isr/ISRPolicy;", false},
+    {JavaClass::ISRAdapter, "deletePolicy", "(Lcom/quarn/broker/isr/ISRPolicy;)V", false},
+    {JavaClass::ISRAdapter, "updatePolicy", "(Lcom/quarn/broker/isr/ISRPolicy;)V", false},
+    {JavaClass::ISRAdapter, "setRepositoryDetails",
+     "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;ZLjava/lang/String;Ljava/lang/String;I)V", false},
+    {JavaClass::ISRAdapter, "getPolicyNames", "(Ljava/lang/String;)Ljava/lang/String;", false},
+    {JavaClass::ISRAdapter, "getServicesWithoutDoc", "()[Lcom/quarn/broker/isr/ISRService;", false},
+    {JavaClass::ISRAdapter, "getService", "(Ljava/lang/String;)Lcom/quarn/broker/isr/ISRService;", false},
+    {JavaClass::ISRAdapter, "deleteService", "(Ljava/lang/String;)V", false},
+    {JavaClass::ISRAdapter, "serviceExists", "(Lcom/quarn/broker/isr/ISRService;)Z", false},
+    {JavaClass::ISRAdapter, "createService", "(Lcom/quarn/broker/isr/ISRService;)V", false},
+    {JavaClass::ISRAdapter, "createBTD", "(Lcom/quarn/broker/isr/BTDDocument;)V", false},
+    {JavaClass::ISRAdapter, "updateBTD", "(Lcom/quarn/broker/isr/BTDDocument;)V", false},
+    {JavaClass::ISRAdapter, "deleteBTD", "(Ljava/lang/String;)V", false},
+    {JavaClass::ISRAdapter, "getBTD", "(Lcom/quarn/broker/isr/BTDDocument;)V", false},
+    {JavaClass::ISRAdapter, "getBTDs", "()[Lcom/quarn/broker/isr/BTDDocument;", false},
+    {JavaClass::ISRAdapter, "btdExists", "(Ljava/lang/String;)Z", false},
+    {JavaClass::ISRPolicy, "<init>", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", false},
+    {JavaClass::ISRPolicy, "getName", kString, false},
+    {JavaClass::ISRPolicy, "getUri", kString, false},
+    {JavaClass::ISRPolicy, "getDocument", kString, false},
+    {JavaClass::ISRPolicy, "validateContent", "()V", false},
+    {JavaClass::BTDDocument, "<init>", "(Ljava/lang/String;Ljava/lang/String;)V", false},
+    {JavaClass::BTDDocument, "getName", kString, false},
+    {JavaClass::BTDDocument, "getUri", kString, false},
+    {JavaClass::BTDDocument, "getContent", kString, false},
+    {JavaClass::ISRService, "<init>", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", false},
+    {JavaClass::ISRService, "<init>", "(Ljava/lang/String;Ljava/lang/String;)V", false},
+    {JavaClass::ISRService, "getUri", kString, false},
+    {JavaClass::ISRService, "getDocument", kString, false},
+    {JavaClass::ISRService, "getName", kString, false},
+    {JavaClass::ISRService, "getNamespace", kString, false},
+    {JavaClass::ISRMigration, "getInstance", "()Lcom/quarn/broker/isr/migration/ISRMigration;", true},
+    {JavaClass::ISRMigration, "migrateISR", "()Z", false},
+    {JavaClass::RzException, "getFileName", kString, false},
+    {JavaClass::RzException, "getLineNumber", "()I", false},
+    {JavaClass::RzException, "getMethodName", kString, false},
+    {JavaClass::RzException, "getNativeMessageNumber", "()J", false},
+    {JavaClass::RzException, "getTraceText", kString, false},
+    {JavaClass::RzException, "getInserts", "()[Ljava/lang/Object;", false},
+    {JavaClass::RzException, "getNestedExceptions", "()[Lcom/quarn/broker/plugin/RzException;", false},
+    {JavaClass::RzException, "getNativeExceptionHandle", "()J", false},
+    {JavaClass::RzException, "toLogString", "(Ljava/lang/Object;)Ljava/lang/String;", false},
+    {JavaClass::RzException, "isInternal", "()Z", false},
+    {JavaClass::RzException, "getMessageSource", kString, false},
+    {JavaClass::RzException, "getMessageKey", kString, false},
+    {JavaClass::RzException, "getClassName", kString, false},
+    {JavaClass::Object, "toString", kString, false},
+    {JavaClass::MessageFlowProxy, "stopMessageFlow",
+     "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", true},
+};
+
+constexpr const char* kRaiseFile = "registry/ZelISRAdapterJniManager";
+constexpr const char* kInitialise = "ZelISRAdapterJniManager::initialise";
+constexpr const char* kCheckForKnownExceptions = "ZelISRAdapterJniManager::checkForKnownExceptions";
+constexpr const char* kProcessKnownException = "ZelISRAdapterJniManager::processKnownException";
+constexpr std::uint32_t kInsertReadFailure = 0xC0001116;
+constexpr jint kFrameCapacity = 10;
+
+// Describes and clears a pending Java exception; true when there was one.
+bool describeAndClear(JNIEnv* env) {
+    if (!env->ExceptionCheck()) return false;
+    env->ExceptionDescribe();
+    env->ExceptionClear();
+    return true;
+}
+
+void exitWith(const char* function, ZelTraceId traceId, const char* text) {
+    if (tracing()) ZelLog::FastExitItem(function, traceId, true) << text << ZelLog::iEnd;
+}
+
+// Reading an insert failed: a fatal exception with message 0xC0001116 and the text as insert.
+[[noreturn]] void raiseInsertFailure(ZelTraceId traceId, int line, const char* text) {
+    raise({kProcessKnownException, traceId, kRaiseFile, line, kInsertReadFailure, text, traceId, true,
+           ExceptionKind::Fatal},
+          text);
+}
+
+}  // namespace
+
+const char* javaClassPath(JavaClass javaClass) noexcept { return kClassPaths[static_cast<std::size_t>(javaClass)]; }
+
+const JavaMethodSpec& javaMethodSpec(JavaMethod method) noexcept { return kMethods[static_cast<std::size_t>(method)]; }
+
+}  // namespace zel
+
+using zel::JavaClass;
+using zel::JavaMethod;
+
+std::atomic<ZelISRAdapterJniManager*> ZelISRAdapterJniManager::iISRAdapterJniManager{nullptr};
+ZelMutex ZelISRAdapterJniManager::iISRAdapterJniManagerMutex;
+
+ZelISRAdapterJniManager* ZelISRAdapterJniManager::isrAdapterJniManager() {
+    ZelISRAdapterJniManager* catalogue = iISRAdapterJniManager.load(std::memory_order_acquire);
+    if (catalogue != nullptr) return catalogue;
+    ZelMutex::Mutex guard(iISRAdapterJniManagerMutex, 0);
+    catalogue = iISRAdapterJniManager.load(std::memory_order_relaxed);
+    if (catalogue == nullptr) {
+        catalogue = new ZelISRAdapterJniManager();
+        iISRAdapterJniManager.store(catalogue, std::memory_order_release);
+    }
+    return catalogue;
+}
+
+ZelISRAdapterJniManager::ZelISRAdapterJniManager() : ZelJniManager(nullptr, nullptr) { initialise(); }
+
+ZelISRAdapterJniManager::~ZelISRAdapterJniManager() = default;
+
+void ZelISRAdapterJniManager::initialise() {
+    ZelTraceId traceId = 0;
+    if (zel::tracing()) traceId = ZelLog::writeEntry(zel::kInitialise);
+
+    // The lookup table: one class record per class, each pointing at its method records, each
+    // method table and the class table ended by an all-zero record.
+    std::vector<ZelJNI::MethodInfo> methods;
+    methods.reserve(zel::kJavaMethodCount + zel::kJavaClassCount);
+    std::vector<ZelJNI::ClassInfo> classes;
+    classes.reserve(zel::kJavaClassCount + 1);
+    for (std::size_t c = 0; c < zel::kJavaClassCount; ++c) {
+        const std::size_t first = methods.size();
+        for (std::size_t m = 0; m < zel::kJavaMethodCount; ++m) {
+            const zel::JavaMethodSpec& spec = zel::kMethods[m];
+            if (static_cast<std::size_t>(spec.owner) != c) continue;
+            methods.push_back({&iMethods[m], spec.isStatic ? 1 : 0, spec.name, spec.signature});
+        }
+        ZelJNI::MethodInfo* table = nullptr;
+        if (methods.size() != first) {
+            methods.push_back({nullptr, 0, nullptr, nullptr});
+            table = &methods[first];
+        }
+        classes.push_back({&iClasses[c], zel::kClassPaths[c], table, nullptr, nullptr, 0});
+    }
+    classes.push_back({nullptr, nullptr, nullptr, nullptr, nullptr, 0});
+
+    try {
+        ZelJNI::findClassesAndMethodsUsingISRClassLoader(classes.data(), ZelJVM::getEnvironment());
+        if (verbose()) {
+            std::fputs("ZelISRAdapterJniManager::initialise : findClassesAndMethods OK\n", stdout);
+            std::fflush(stdout);
+        }
+    } catch (const ZelJNI::Failure& failure) {
+        // The catalogue keeps what the lookup filled; operations needing a missing entry fail.
+        if (zel::debugTracing()) {
+            if (failure.iKind == ZelJNI::Failure::Class) {
+                ZelLog::FastDebugTraceItem(zel::kInitialise, traceId, true)
+                    << "Unable to locate Java class" << failure.iClassName << ZelLog::iEnd;
+            } else {
+                ZelLog::FastDebugTraceItem(zel::kInitialise, traceId, true)
+                    << "Unable to locate Java method or field" << failure.iMemberName << failure.iClassName
+                    << ZelLog::iEnd;
+            }
+        }
+    }
+
+    if (zel::tracing()) ZelLog::writeExit(zel::kInitialise, traceId);
+}
+
+bool ZelISRAdapterJniManager::checkForKnownExceptions(JNIEnv* env, jobject exception, ZelJniReturn& checker) const {
+    ZelTraceId traceId = 0;
+    if (zel::tracing()) traceId = ZelLog::writeEntry(zel::kCheckForKnownExceptions);
+
+    jclass known = javaClass(JavaClass::RzRecoverableException);
+    if (known == nullptr || exception == nullptr || !env->IsInstanceOf(exception, known)) return false;
+
+    // The holder: a one-element array that keeps the exception alive after this frame.
+    jobject holder = nullptr;
+    std::uint32_t messageNumber = 0;
+    jobjectArray array = env->NewObjectArray(1, exceptionHolderClass(), nullptr);
+    if (!env->ExceptionCheck() && array != nullptr) {
+        zel::LocalRef arrayRef(env, array);
+        env->SetObjectArrayElement(array, 0, exception);
+        jmethodID getNumber = method(JavaMethod::RzException_getNativeMessageNumber);
+        if (!env->ExceptionCheck() && getNumber != nullptr) {
+            const jlong number = env->CallLongMethod(exception, getNumber);
+            if (!env->ExceptionCheck()) {
+                messageNumber = static_cast<std::uint32_t>(static_cast<std::uint64_t>(number) & 0xFFFFFFFFu);
+                holder = env->NewGlobalRef(array);
+            }
+        }
+    }
+    if (holder == nullptr) {
+        zel::describeAndClear(env);
+        zel::exitWith(zel::kCheckForKnownExceptions, traceId, "");
+        return false;
+    }
+    checker.recordKnownException(holder, messageNumber);
+    return true;
+}
+
+bool ZelISRAdapterJniManager::processKnownException(JNIEnv* env, jobject exception, std::uint32_t& messageNumber,
+                                                    ZelWstring& traceText, std::vector<ZelWstring>& inserts) const {
+    ZelTraceId traceId = 0;
+    if (zel::tracing()) traceId = ZelLog::writeEntry(zel::kProcessKnownException);
+    zel::LocalFrame frame(env, zel::kFrameCapacity);
+
+    if (exception == nullptr) {
+        zel::exitWith(zel::kProcessKnownException, traceId, "Known Exception was NULL");
+        return false;
+    }
+
+    jmethodID getNumber = method(JavaMethod::RzException_getNativeMessageNumber);
+    const jlong number = getNumber != nullptr ? env->CallLongMethod(exception, getNumber) : 0;
+    if (getNumber == nullptr || zel::describeAndClear(env)) {
+        zel::exitWith(zel::kProcessKnownException, traceId, "Failed to get MessageNumber");
+        return false;
+    }
+    messageNumber = static_cast<std::uint32_t>(static_cast<std::uint64_t>(number) & 0xFFFFFFFFu);
+
+    jmethodID getTraceText = method(JavaMethod::RzException_getTraceText);
+    jobject text = getTraceText != nullptr ? env->CallObjectMethod(exception, getTraceText) : nullptr;
+    if (getTraceText == nullptr || zel::describeAndClear(env)) {
+        zel::exitWith(zel::kProcessKnownException, traceId, "Failed to getDeveloperText");
+        return false;
+    }
+    traceText = javaStringToZelWstringInternal(env, static_cast<jstring>(text));
+
+    jmethodID getInserts = method(JavaMethod::RzException_getInserts);
+    jobject array = getInserts != nullptr ? env->CallObjectMethod(exception, getInserts) : nullptr;
+    if (getInserts == nullptr || zel::describeAndClear(env)) {
+        zel::exitWith(zel::kProcessKnownException, traceId, "Failed to get Insert Count");
+        return false;
+    }
+
+    const jsize count = array != nullptr ? env->GetArrayLength(static_cast<jobjectArray>(array)) : 0;
+    jmethodID toString = method(JavaMethod::Object_toString);
+    for (jsize index = 0; index < count; ++index) {
+        // Checked before the null test: a failed fetch also returns null.
+        zel::LocalRef element(env, env->GetObjectArrayElement(static_cast<jobjectArray>(array), index));
+        if (zel::describeAndClear(env)) zel::raiseInsertFailure(traceId, __LINE__, "GetObjectArrayElement() failed");
+        if (element.get() == nullptr) continue;
+        zel::LocalRef insert(env, toString != nullptr ? env->CallObjectMethod(element.get(), toString) : nullptr);
+        if (toString == nullptr || zel::describeAndClear(env)) {
+            zel::raiseInsertFailure(traceId, __LINE__, "CallObjectMethod() failed");
+        }
+        inserts.push_back(javaStringToZelWstringInternal(env, static_cast<jstring>(insert.get())));
+    }
+
+    if (zel::tracing()) ZelLog::writeExit(zel::kProcessKnownException, traceId);
+    return true;
+}

@@ -1,0 +1,71 @@
+// ZelISRAdapterStub: the in-memory registry. Keeps policies and business transaction definitions
+// in ordered maps for the life of the object and serves no integration services. Calls on one
+// object must not overlap: it takes no lock, and its callers serialise their calls.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "ZelISRAdapter.hpp"
+#include "ZelISRExport.hpp"
+#include "ZelISRService.hpp"
+#include "ZelWstring.hpp"
+
+class ZEL_ISR_API ZelISRAdapterStub : public ZelISRAdapter {
+public:
+    ZelISRAdapterStub();
+    // A copy holds copies of both stores and is not the process-wide adapter.
+    ZelISRAdapterStub(const ZelISRAdapterStub& other);
+    ZelISRAdapterStub& operator=(const ZelISRAdapterStub& other);
+    ~ZelISRAdapterStub() override;
+
+    void migratePoliciesFromISR() override;
+    void createPolicy(const ZelWstring& type, const ZelWstring& name, const ZelWstring& content,
+                      ZelWstring& uri) override;
+    void updatePolicy(const ZelWstring& type, const ZelWstring& name, const ZelWstring& content,
+                      ZelWstring& uri) override;
+    bool policyExists(const ZelWstring& type, const ZelWstring& name) override;
+    void getPolicy(const ZelWstring& type, const ZelWstring& name, ZelWstring& content, ZelWstring& uri) override;
+    void deletePolicy(const ZelWstring& type, const ZelWstring& name) override;
+    void createBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) override;
+    void updateBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) override;
+    bool btdExists(const ZelWstring& name) override;
+    void getBTD(const ZelWstring& name, ZelWstring& content, ZelWstring& uri) override;
+    void deleteBTD(const ZelWstring& name) override;
+    void listBTDs(std::vector<ZelWstring>& uris) override;
+    std::vector<ZelWstring> getBTDNames(ZelWstring& names) override;
+    std::vector<ZelWstring> getPolicyNames(const ZelWstring& type, ZelWstring& names) override;
+    void setRepositoryDetails(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third, bool flag,
+                              const ZelWstring& fourth, const ZelWstring& fifth, int number) override;
+    void createService(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third) override;
+    std::vector<ZelISRService> getServices() override;
+    bool getService(const ZelWstring& identifier, ZelISRService& service) override;
+    bool serviceExists(const ZelWstring& first, const ZelWstring& second) override;
+    void deleteService(const ZelWstring& identifier) override;
+    void stopMessageFlow(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third,
+                         const ZelWstring& fourth) override;
+
+    // Empties both stores; the object stays the process-wide adapter.
+    void reset();
+
+private:
+    struct PolicyRecord {
+        ZelWstring type;
+        ZelWstring name;
+        ZelWstring content;
+        ZelWstring uri;
+    };
+    struct BTDRecord {
+        ZelWstring name;
+        ZelWstring content;
+        ZelWstring uri;
+    };
+    using PolicyGroup = std::map<ZelWstring, PolicyRecord, ZelWstringLess>;
+
+    // The stored policy of that type and name, or null. Queries and failing operations look types
+    // up without creating an empty group; only createPolicy files a new group.
+    PolicyRecord* findPolicy(const ZelWstring& type, const ZelWstring& name);
+
+    std::map<ZelWstring, PolicyGroup, ZelWstringLess> iPolicies;
+    std::map<ZelWstring, BTDRecord, ZelWstringLess> iBTDs;
+};

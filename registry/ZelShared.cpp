@@ -1,0 +1,3 @@
+#include "ZelShared.hpp"
+
+ZelShared::~ZelShared() = default;

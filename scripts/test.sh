@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds everything with warnings as errors and runs every test.
+#   scripts/test.sh           GCC
+#   scripts/test.sh clang     Clang
+#   scripts/test.sh asan      AddressSanitizer + UndefinedBehaviorSanitizer
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:-ci}"
+jobs="$(nproc 2>/dev/null || echo 2)"
+cmake --preset "$preset"
+cmake --build --preset "$preset" -j "$jobs"
+ctest --preset "$preset" -j "$jobs"
