@@ -27,6 +27,8 @@ public:
     ZelExceptionDetails& operator<<(bool value);
     ZelExceptionDetails& operator<<(int value);
     ZelExceptionDetails& operator<<(unsigned value);
+    ZelExceptionDetails& operator<<(long value);
+    ZelExceptionDetails& operator<<(unsigned long value);
     ZelExceptionDetails& operator<<(long long value);
     ZelExceptionDetails& operator<<(unsigned long long value);
     // Inserting an exception nests a copy of it.

@@ -1,0 +1,177 @@
+#include "ZelException.hpp"
+
+#include <charconv>
+
+namespace {
+
+template <typename Integer>
+ZelWstring decimal(Integer value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    ZelWstring text;
+    for (const char* c = buffer; c != result.ptr; ++c) text += static_cast<wchar_t>(*c);
+    return text;
+}
+
+// Quoted for the one-line description; quotes, backslashes and line breaks are escaped.
+void appendQuoted(std::string& out, const std::string& text) {
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+        }
+    }
+    out += '"';
+}
+
+// "0xC0000841L Class::member: "insert" ... (file:line, trace N) trace text: "..."; nested: ..."
+std::string describe(const ZelExceptionDetails& details) {
+    std::string text = ZelLog::messageNumberText(details.messageNumber());
+    text += ' ';
+    text += details.functionName();
+    if (!details.inserts().empty()) text += ':';
+    for (const ZelWstring& insert : details.inserts()) {
+        text += ' ';
+        appendQuoted(text, insert.toUtf8());
+    }
+    text += " (";
+    text += details.sourceFile();
+    text += ':';
+    text += std::to_string(details.line());
+    text += ", trace ";
+    text += std::to_string(details.traceId());
+    text += ')';
+    if (!details.traceText().empty()) {
+        text += " trace text: ";
+        appendQuoted(text, details.traceText().toUtf8());
+    }
+    for (const auto& nested : details.nested()) {
+        text += "; nested: ";
+        text += nested->what();
+    }
+    return text;
+}
+
+const char* orEmpty(const char* text) noexcept {
+    return text != nullptr ? text : "";
+}
+
+}  // namespace
+
+// ---- ZelExceptionDetails ------------------------------------------------------------------
+
+ZelExceptionDetails::ZelExceptionDetails(const char* sourceFile, int line, const char* functionName,
+                                         const char* logSource, std::uint32_t messageNumber,
+                                         ZelTraceId traceId)
+    : iSourceFile(orEmpty(sourceFile)),
+      iLine(line),
+      iFunctionName(orEmpty(functionName)),
+      iLogSource(orEmpty(logSource)),
+      iMessageNumber(messageNumber),
+      iTraceId(traceId) {}
+
+// Narrow text is UTF-8; a null pointer adds an empty insert.
+ZelExceptionDetails& ZelExceptionDetails::operator<<(const char* text) {
+    iInserts.push_back(ZelWstring::fromUtf8(orEmpty(text)));
+    return *this;
+}
+
+ZelExceptionDetails& ZelExceptionDetails::operator<<(const wchar_t* text) {
+    iInserts.emplace_back(text);
+    return *this;
+}
+
+ZelExceptionDetails& ZelExceptionDetails::operator<<(const std::string& text) {
+    iInserts.push_back(ZelWstring::fromUtf8(text));
+    return *this;
+}
+
+ZelExceptionDetails& ZelExceptionDetails::operator<<(const ZelWstring& text) {
+    iInserts.push_back(text);
+    return *this;
+}
+
+ZelExceptionDetails& ZelExceptionDetails::operator<<(bool value) {
+    iInserts.emplace_back(value ? L"true" : L"false");
+    return *this;
+}
+
+ZelExceptionDetails& ZelExceptionDetails::operator<<(int value) {
+    iInserts.push_back(decimal(value));
+    return *this;
+}
+
+ZelExceptionDetails& ZelExceptionDetails::operator<<(unsigned value) {
+    iInserts.push_back(decimal(value));
+    return *this;
+}
+
+ZelExceptionDetails& ZelExceptionDetails::operator<<(long value) {
+    iInserts.push_back(decimal(value));
+    return *this;
+}
+
+ZelExceptionDetails& ZelExceptionDetails::operator<<(unsigned long value) {
+    iInserts.push_back(decimal(value));
+    return *this;
+}
+
+ZelExceptionDetails& ZelExceptionDetails::operator<<(long long value) {
+    iInserts.push_back(decimal(value));
+    return *this;
+}
+
+ZelExceptionDetails& ZelExceptionDetails::operator<<(unsigned long long value) {
+    iInserts.push_back(decimal(value));
+    return *this;
+}
+
+ZelExceptionDetails& ZelExceptionDetails::operator<<(const ZelException& nested) {
+    iNested.push_back(std::shared_ptr<const ZelException>(nested.clone()));
+    return *this;
+}
+
+// ---- Exceptions ---------------------------------------------------------------------------
+
+// The details are copied here and never change afterwards, so the description is built once.
+ZelException::ZelException(const ZelExceptionDetails& details, int itemType)
+    : iDetails(details), iItemType(itemType), iWhat(describe(iDetails)) {}
+
+ZelException::~ZelException() = default;
+
+const char* ZelException::what() const noexcept {
+    return iWhat.c_str();
+}
+
+ZelRecoverableException::ZelRecoverableException(const ZelExceptionDetails& details, int itemType)
+    : ZelException(details, itemType) {}
+ZelRecoverableException::~ZelRecoverableException() = default;
+void ZelRecoverableException::raise() const {
+    throw *this;
+}
+std::unique_ptr<ZelException> ZelRecoverableException::clone() const {
+    return std::make_unique<ZelRecoverableException>(*this);
+}
+
+ZelFatalException::ZelFatalException(const ZelExceptionDetails& details, int itemType)
+    : ZelException(details, itemType) {}
+ZelFatalException::~ZelFatalException() = default;
+void ZelFatalException::raise() const {
+    throw *this;
+}
+std::unique_ptr<ZelException> ZelFatalException::clone() const {
+    return std::make_unique<ZelFatalException>(*this);
+}

@@ -1,0 +1,538 @@
+#include "ZelLog.hpp"
+
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cwchar>
+#include <mutex>
+#include <utility>
+
+#include "ZelLogSource.hpp"
+
+std::atomic<int> ZelLog::iEffectiveLogFilter{0};
+const char* const ZelLog::iDefaultLogSource = "ZelISR";
+
+ZelLogSink::~ZelLogSink() = default;
+
+namespace {
+
+std::atomic<ZelTraceId> gNextTraceId{1};
+std::atomic<ZelLogSink*> gSink{nullptr};
+
+// ---- Text helpers -------------------------------------------------------------------------
+
+template <typename Integer>
+void appendInteger(std::string& out, Integer value, int base = 10) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, base);
+    out.append(buffer, result.ptr);
+}
+
+void appendPadded(std::string& out, unsigned value, int width) {
+    char buffer[12];
+    int length = 0;
+    do {
+        buffer[length++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0 && length < static_cast<int>(sizeof buffer));
+    for (int i = length; i < width; ++i) out += '0';
+    while (length > 0) out += buffer[--length];
+}
+
+void appendMessageNumber(std::string& out, std::uint32_t messageNumber) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    out += "0x";
+    for (int shift = 28; shift >= 0; shift -= 4) out += kDigits[(messageNumber >> shift) & 0xF];
+    out += 'L';
+}
+
+// Keeps a record on one line: quotes, backslashes and control characters are escaped.
+void appendEscaped(std::string& out, const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (byte < 0x20 || byte == 0x7F) {
+                    out += "\\x";
+                    out += kHex[byte >> 4];
+                    out += kHex[byte & 0xF];
+                } else {
+                    out += c;
+                }
+        }
+    }
+}
+
+// "2026-12-22T17:05:01.123Z" for milliseconds since 1970-01-01T00:00:00Z (proleptic Gregorian).
+void appendUtcTime(std::string& out, long long epochMs) {
+    long long days = epochMs / 86400000;
+    long long msOfDay = epochMs % 86400000;
+    if (msOfDay < 0) {
+        msOfDay += 86400000;
+        --days;
+    }
+    // Civil date from a day count, by 400-year eras of 146097 days starting on 0000-03-01.
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const unsigned day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+    const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    const long long year = static_cast<long long>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
+
+    const auto ms = static_cast<unsigned>(msOfDay);
+    appendPadded(out, static_cast<unsigned>(year), 4);
+    out += '-';
+    appendPadded(out, month, 2);
+    out += '-';
+    appendPadded(out, day, 2);
+    out += 'T';
+    appendPadded(out, ms / 3600000, 2);
+    out += ':';
+    appendPadded(out, ms / 60000 % 60, 2);
+    out += ':';
+    appendPadded(out, ms / 1000 % 60, 2);
+    out += '.';
+    appendPadded(out, ms % 1000, 3);
+    out += 'Z';
+}
+
+// A small number per thread, in order of each thread's first record.
+unsigned threadNumber() noexcept {
+    static std::atomic<unsigned> next{1};
+    thread_local unsigned number = 0;
+    if (number == 0) number = next.fetch_add(1, std::memory_order_relaxed);
+    return number;
+}
+
+// ---- Default sink -------------------------------------------------------------------------
+
+// One line per record to standard error or to a file. The line is formatted into a buffer kept
+// under the lock and written with one call, so lines from several threads never interleave.
+class DefaultSink : public ZelLogSink {
+public:
+    void write(const ZelLogRecord& record) override {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        const long long epochMs = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+        const unsigned thread = threadNumber();
+
+        std::lock_guard<std::mutex> lock(iLock);
+        iLine.clear();
+        appendUtcTime(iLine, epochMs);
+        iLine += ' ';
+        appendInteger(iLine, thread);
+        iLine += ' ';
+        iLine += zelLogKindName(record.kind);
+        iLine += ' ';
+        appendEscaped(iLine, record.function);
+        iLine += " [";
+        appendInteger(iLine, record.traceId);
+        iLine += ']';
+        for (const std::string& insert : record.inserts) {
+            iLine += " \"";
+            appendEscaped(iLine, insert);
+            iLine += '"';
+        }
+        if (record.kind == ZelLogKind::Error) {
+            iLine += ' ';
+            appendEscaped(iLine, record.file);
+            iLine += ':';
+            appendInteger(iLine, record.line);
+            iLine += " source=";
+            appendEscaped(iLine, record.logSource);
+            iLine += " msg=";
+            appendMessageNumber(iLine, record.messageNumber);
+        }
+        iLine += '\n';
+
+        std::FILE* out = iFile != nullptr ? iFile : stderr;
+        std::fwrite(iLine.data(), 1, iLine.size(), out);
+        std::fflush(out);
+    }
+
+    bool setFile(const std::string& path) {
+        std::FILE* next = nullptr;
+        if (!path.empty()) {
+            next = std::fopen(path.c_str(), "ab");
+            if (next == nullptr) return false;
+        }
+        std::FILE* previous = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(iLock);
+            previous = iFile;
+            iFile = next;
+        }
+        if (previous != nullptr) std::fclose(previous);
+        return true;
+    }
+
+private:
+    std::mutex iLock;
+    std::FILE* iFile = nullptr;  // null: standard error
+    std::string iLine;
+};
+
+// Never destroyed, so that records written by destructors of other statics at exit still work.
+DefaultSink& defaultSink() {
+    static DefaultSink* const sink = new DefaultSink();
+    return *sink;
+}
+
+ZelLogSink& currentSink() {
+    ZelLogSink* sink = gSink.load(std::memory_order_acquire);
+    return sink != nullptr ? *sink : defaultSink();
+}
+
+// ---- Scratch records ----------------------------------------------------------------------
+
+// A record that keeps its strings' capacity between uses. Insert strings are parked in spare
+// when the record is cleared and handed out again, each to the same position it had, so a thread
+// that writes records of a steady shape allocates nothing after its first few records.
+struct ScratchRecord : ZelLogRecord {
+    static constexpr std::size_t kMaxSpare = 32;
+    static constexpr std::size_t kMinCapacity = 64;             // most inserts fit from the start
+    static constexpr std::size_t kMaxKeptCapacity = 16 * 1024;  // larger buffers are released
+
+    std::vector<std::string> spare;  // the next string to hand out is at the back
+    bool inUse = false;
+    bool onHeap = false;
+
+    std::string& addInsert() {
+        if (spare.empty()) {
+            inserts.emplace_back();
+            inserts.back().reserve(kMinCapacity);
+        } else {
+            inserts.push_back(std::move(spare.back()));
+            spare.pop_back();
+            inserts.back().clear();
+        }
+        return inserts.back();
+    }
+
+    void reset() noexcept {
+        try {
+            if (spare.capacity() < kMaxSpare) spare.reserve(kMaxSpare);
+            for (auto insert = inserts.rbegin(); insert != inserts.rend(); ++insert) {
+                if (spare.size() < kMaxSpare && insert->capacity() <= kMaxKeptCapacity) {
+                    spare.push_back(std::move(*insert));
+                }
+            }
+        } catch (...) {
+            // Without room to park them the strings are simply freed below.
+        }
+        inserts.clear();
+        function.clear();
+        file.clear();
+        logSource.clear();
+        traceId = 0;
+        line = 0;
+        messageNumber = 0;
+        kind = ZelLogKind::Trace;
+    }
+};
+
+// Records of the items alive on this thread. Items written while another is alive (a sink that
+// traces, an insert computed by a traced function) each take their own slot; beyond the last slot,
+// or once the thread's storage is destroyed, records come from the heap.
+constexpr std::size_t kScratchDepth = 4;
+thread_local bool tScratchGone = false;
+
+struct ScratchStack {
+    ScratchRecord records[kScratchDepth];
+    ScratchStack() = default;
+    ScratchStack(const ScratchStack&) = delete;
+    ScratchStack& operator=(const ScratchStack&) = delete;
+    ~ScratchStack() { tScratchGone = true; }
+};
+thread_local ScratchStack tScratch;
+
+ScratchRecord* acquireRecord() {
+    if (!tScratchGone) {
+        for (ScratchRecord& record : tScratch.records) {
+            if (!record.inUse) {
+                record.inUse = true;
+                return &record;
+            }
+        }
+    }
+    auto* record = new ScratchRecord();
+    record->inUse = true;
+    record->onHeap = true;
+    return record;
+}
+
+void releaseRecord(ScratchRecord* record) noexcept {
+    if (record->onHeap) {
+        delete record;
+        return;
+    }
+    record->reset();
+    record->inUse = false;
+}
+
+// Adds one insert formatted by format; a failure to allocate drops the value, never the record.
+template <typename Format>
+void addInsert(ZelLogRecord* record, bool closed, Format&& format) noexcept {
+    if (closed) return;
+    try {
+        format(static_cast<ScratchRecord*>(record)->addInsert());
+    } catch (...) {
+    }
+}
+
+ZelTraceId takeTraceId(ZelTraceId* destination) noexcept {
+    const ZelTraceId id = ZelLog::nextTraceId();
+    if (destination != nullptr) *destination = id;
+    return id;
+}
+
+// An item that names a log source; used by the whole-record forms that take one.
+class SourceItem : public ZelLog::Item {
+public:
+    SourceItem(ZelLogKind kind, const char* function, ZelTraceId traceId, const ZelLogSource& source)
+        : Item(kind, function, traceId) {
+        record().logSource = source.logName();
+    }
+};
+
+class PlainItem : public ZelLog::Item {
+public:
+    PlainItem(ZelLogKind kind, const char* function, ZelTraceId traceId) : Item(kind, function, traceId) {}
+};
+
+}  // namespace
+
+const char* zelLogKindName(ZelLogKind kind) noexcept {
+    switch (kind) {
+        case ZelLogKind::Entry:
+            return "entry";
+        case ZelLogKind::Exit:
+            return "exit";
+        case ZelLogKind::Trace:
+            return "trace";
+        case ZelLogKind::DebugEntry:
+            return "debug entry";
+        case ZelLogKind::DebugExit:
+            return "debug exit";
+        case ZelLogKind::DebugTrace:
+            return "debug trace";
+        case ZelLogKind::Error:
+            return "error";
+    }
+    return "unknown";
+}
+
+// ---- ZelLog -------------------------------------------------------------------------------
+
+void ZelLog::setSink(ZelLogSink* sink) noexcept {
+    gSink.store(sink, std::memory_order_release);
+}
+
+ZelLogSink* ZelLog::sink() noexcept {
+    try {
+        return &currentSink();
+    } catch (...) {
+        return nullptr;  // the default sink could not be created
+    }
+}
+
+bool ZelLog::setLogFile(const std::string& path) {
+    return defaultSink().setFile(path);
+}
+
+ZelTraceId ZelLog::nextTraceId() noexcept {
+    for (;;) {
+        const ZelTraceId id = gNextTraceId.fetch_add(1, std::memory_order_relaxed);
+        if (id != 0) return id;  // skipped once the counter wraps
+    }
+}
+
+std::string ZelLog::messageNumberText(std::uint32_t messageNumber) {
+    std::string text;
+    appendMessageNumber(text, messageNumber);
+    return text;
+}
+
+ZelTraceId ZelLog::writeEntry(const char* function) {
+    ZelTraceId id = 0;
+    { FastEntryItem item(function, &id, true); }
+    return id;
+}
+
+ZelTraceId ZelLog::writeEntry(const ZelLogSource& source, const char* function) {
+    const ZelTraceId id = nextTraceId();
+    { SourceItem item(ZelLogKind::Entry, function, id, source); }
+    return id;
+}
+
+ZelTraceId ZelLog::writeDebugEntry(const char* function) {
+    ZelTraceId id = 0;
+    { FastDebugEntryItem item(function, &id, true); }
+    return id;
+}
+
+void ZelLog::writeExit(const char* function, ZelTraceId traceId) {
+    PlainItem item(ZelLogKind::Exit, function, traceId);
+}
+
+void ZelLog::writeExit(const ZelLogSource& source, const char* function, ZelTraceId traceId) {
+    SourceItem item(ZelLogKind::Exit, function, traceId, source);
+}
+
+void ZelLog::writeDebugExit(const char* function, ZelTraceId traceId) {
+    PlainItem item(ZelLogKind::DebugExit, function, traceId);
+}
+
+void ZelLog::writeDebugTrace(const char* function, const char* text, ZelTraceId traceId) {
+    PlainItem item(ZelLogKind::DebugTrace, function, traceId);
+    item << text;
+}
+
+// ---- Items --------------------------------------------------------------------------------
+
+// Throws only when a heap record is needed (nesting beyond the thread's slots) and memory is out.
+ZelLog::Item::Item(ZelLogKind kind, const char* function, ZelTraceId traceId) : iRecord(acquireRecord()) {
+    iRecord->kind = kind;
+    iRecord->traceId = traceId;
+    try {
+        iRecord->function.assign(function != nullptr ? function : "");
+    } catch (...) {
+        // Written without its function name rather than not at all.
+    }
+}
+
+ZelLog::Item::~Item() {
+    try {
+        currentSink().write(*iRecord);
+    } catch (...) {
+        // A failing sink loses this record; the caller's work goes on.
+    }
+    releaseRecord(static_cast<ScratchRecord*>(iRecord));
+}
+
+// A null text pointer adds an empty insert.
+ZelLog::Item& ZelLog::Item::operator<<(const char* text) {
+    addInsert(iRecord, iClosed, [text](std::string& out) {
+        if (text != nullptr) out.assign(text);
+    });
+    return *this;
+}
+
+ZelLog::Item& ZelLog::Item::operator<<(const wchar_t* text) {
+    addInsert(iRecord, iClosed, [text](std::string& out) {
+        if (text != nullptr) ZelWstring::appendUtf8(out, text, std::wcslen(text));
+    });
+    return *this;
+}
+
+ZelLog::Item& ZelLog::Item::operator<<(const std::string& text) {
+    addInsert(iRecord, iClosed, [&text](std::string& out) { out.assign(text); });
+    return *this;
+}
+
+ZelLog::Item& ZelLog::Item::operator<<(const ZelWstring& text) {
+    addInsert(iRecord, iClosed,
+              [&text](std::string& out) { ZelWstring::appendUtf8(out, text.data(), text.length()); });
+    return *this;
+}
+
+ZelLog::Item& ZelLog::Item::operator<<(bool value) {
+    addInsert(iRecord, iClosed, [value](std::string& out) { out.assign(value ? "true" : "false"); });
+    return *this;
+}
+
+ZelLog::Item& ZelLog::Item::operator<<(int value) {
+    addInsert(iRecord, iClosed, [value](std::string& out) { appendInteger(out, value); });
+    return *this;
+}
+
+ZelLog::Item& ZelLog::Item::operator<<(unsigned value) {
+    addInsert(iRecord, iClosed, [value](std::string& out) { appendInteger(out, value); });
+    return *this;
+}
+
+ZelLog::Item& ZelLog::Item::operator<<(long value) {
+    addInsert(iRecord, iClosed, [value](std::string& out) { appendInteger(out, value); });
+    return *this;
+}
+
+ZelLog::Item& ZelLog::Item::operator<<(unsigned long value) {
+    addInsert(iRecord, iClosed, [value](std::string& out) { appendInteger(out, value); });
+    return *this;
+}
+
+ZelLog::Item& ZelLog::Item::operator<<(long long value) {
+    addInsert(iRecord, iClosed, [value](std::string& out) { appendInteger(out, value); });
+    return *this;
+}
+
+ZelLog::Item& ZelLog::Item::operator<<(unsigned long long value) {
+    addInsert(iRecord, iClosed, [value](std::string& out) { appendInteger(out, value); });
+    return *this;
+}
+
+ZelLog::Item& ZelLog::Item::operator<<(const void* pointer) {
+    addInsert(iRecord, iClosed, [pointer](std::string& out) {
+        out.assign("0x");
+        appendInteger(out, reinterpret_cast<std::uintptr_t>(pointer), 16);
+    });
+    return *this;
+}
+
+ZelLog::Item& ZelLog::Item::operator<<(MagicInsert* /*end*/) noexcept {
+    iClosed = true;
+    return *this;
+}
+
+// The flag of the Fast items has no effect here: every item writes its record when destroyed.
+
+ZelLog::FastEntryItem::FastEntryItem(const char* function, ZelTraceId* traceId, bool /*flag*/)
+    : Item(ZelLogKind::Entry, function, takeTraceId(traceId)) {}
+
+ZelLog::FastDebugEntryItem::FastDebugEntryItem(const char* function, ZelTraceId* traceId, bool /*flag*/)
+    : Item(ZelLogKind::DebugEntry, function, takeTraceId(traceId)) {}
+
+ZelLog::FastExitItem::FastExitItem(const char* function, ZelTraceId traceId, bool /*flag*/)
+    : Item(ZelLogKind::Exit, function, traceId) {}
+
+ZelLog::FastTraceItem::FastTraceItem(const char* function, ZelTraceId traceId, bool /*flag*/)
+    : Item(ZelLogKind::Trace, function, traceId) {}
+
+ZelLog::FastDebugExitItem::FastDebugExitItem(const char* function, ZelTraceId traceId, bool /*flag*/)
+    : Item(ZelLogKind::DebugExit, function, traceId) {}
+
+ZelLog::FastDebugTraceItem::FastDebugTraceItem(const char* function, ZelTraceId traceId, bool /*flag*/)
+    : Item(ZelLogKind::DebugTrace, function, traceId) {}
+
+ZelLog::TraceItem::TraceItem(const char* function, ZelTraceId traceId)
+    : Item(ZelLogKind::Trace, function, traceId) {}
+
+// A null source file or log source is recorded as empty.
+ZelLog::ErrorItem::ErrorItem(const char* sourceFile, int line, const char* function, const char* logSource,
+                             std::uint32_t messageNumber, ZelTraceId traceId)
+    : Item(ZelLogKind::Error, function, traceId) {
+    ZelLogRecord& r = record();
+    r.file.assign(sourceFile != nullptr ? sourceFile : "");
+    r.line = line;
+    r.logSource.assign(logSource != nullptr ? logSource : "");
+    r.messageNumber = messageNumber;
+}
