@@ -1,0 +1,50 @@
+// ZelHostCommands: the commands of the host program and how each one calls the adapter.
+//
+// Every adapter operation is a command of the same name taking the operation's input arguments in
+// the interface's order; its results are written to the output as plain lines. reset, help and
+// quit belong to the host itself.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class ZelISRAdapter;
+
+// What a command works on.
+struct ZelHostContext {
+    ZelISRAdapter& adapter;
+    std::ostream& out;
+    bool quit = false;  // set by quit: no further line is read
+};
+
+// Arguments given in a way the command cannot take (a flag that is not true or false, a number
+// that is not an int). The executor reports it with the command's usage.
+class ZelHostUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ZelHostCommand {
+    const char* name;
+    const char* arguments;  // as shown in the usage: "type name content [uri]"
+    std::size_t minArguments;
+    std::size_t maxArguments;
+    const char* summary;
+    // Runs the command with its arguments (UTF-8), which number between min and max.
+    void (*run)(ZelHostContext& context, const std::vector<std::string>& arguments);
+};
+
+// Every command, in the order help lists them.
+const std::vector<ZelHostCommand>& zelHostCommands();
+
+// The command of that name (names are case-sensitive), or null.
+const ZelHostCommand* zelHostFindCommand(const std::string& name);
+
+// "usage: createBTD name content [uri]"
+std::string zelHostUsage(const ZelHostCommand& command);
+
+// The command list with arguments and summaries, one command a line.
+void zelHostWriteCommandList(std::ostream& out);

@@ -1,0 +1,50 @@
+// ZelHostExecutor: runs host commands, one a line, against an adapter and writes what each one
+// prints. A failing line is reported on the output as "error: ..." and the run goes on; the
+// result of a run says whether every command succeeded.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <string>
+
+class ZelISRAdapter;
+struct ZelHostToken;
+
+struct ZelHostExecutorOptions {
+    // Writes every line read, commands as "> line" and comments and blank lines as they are,
+    // before its output, so that the output of a script reads as a transcript.
+    bool echo = false;
+    // Written (and flushed) before each line is read; empty for none.
+    std::string prompt;
+    // Directory against which relative @file paths are read; empty: the working directory.
+    std::filesystem::path baseDirectory;
+};
+
+class ZelHostExecutor {
+public:
+    ZelHostExecutor(ZelISRAdapter& adapter, std::ostream& out, ZelHostExecutorOptions options = {});
+
+    // Runs one line. Returns false when it held a command that failed; blank and comment lines
+    // succeed.
+    bool executeLine(const std::string& line);
+
+    // Runs every line until the end of the input or quit. Returns 0 when every command of this
+    // executor so far succeeded, else 1.
+    int run(std::istream& in);
+
+    bool quitRequested() const noexcept { return iQuit; }
+    std::size_t failureCount() const noexcept { return iFailures; }
+
+private:
+    // The argument that a token stands for: its text, or the content of the file it names.
+    std::string argumentText(const ZelHostToken& token) const;
+    bool execute(const std::string& line);
+
+    ZelISRAdapter& iAdapter;
+    std::ostream& iOut;
+    ZelHostExecutorOptions iOptions;
+    bool iQuit = false;
+    std::size_t iFailures = 0;
+};

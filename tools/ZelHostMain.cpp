@@ -1,0 +1,127 @@
+// zelisr-host: stands where the broker stands. Sets the start parameters and the trace level,
+// starts a JVM for the JVM-backed registry, obtains the process-wide adapter and runs commands
+// from a script or standard input. `zelisr-host --help` explains it all.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "ZelCommonStartParameters.hpp"
+#include "ZelHostExecutor.hpp"
+#include "ZelHostJvm.hpp"
+#include "ZelHostOptions.hpp"
+#include "ZelISRAdapter.hpp"
+#include "ZelJNI.hpp"
+#include "ZelJVM.hpp"
+#include "ZelLog.hpp"
+#include "ZelWstring.hpp"
+
+namespace {
+
+constexpr int kUsageOrStartFailure = 2;
+
+bool standardInputIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stdin)) != 0;
+#else
+    return isatty(fileno(stdin)) != 0;
+#endif
+}
+
+int startFailure(const std::string& message) {
+    std::cerr << "zelisr-host: " << message << '\n';
+    return kUsageOrStartFailure;
+}
+
+// The start-up of the broker: start parameters, tracing, the JVM where needed, then the adapter.
+// Returns the adapter, or null after reporting why there is none.
+ZelISRAdapter* startUp(const ZelHostOptions& options, const std::string& defaultClasspath) {
+    ZelCommonStartParameters::commonStartParameters().setBrokerName(ZelWstring::fromUtf8(options.brokerName));
+    ZelCommonStartParameters::containerInfo().setContainerKind(options.containerKind);
+    ZelLog::iEffectiveLogFilter.store(options.traceLevel);
+    if (!options.traceFile.empty() && !ZelLog::setLogFile(options.traceFile)) {
+        startFailure("cannot open trace file '" + options.traceFile + "'");
+        return nullptr;
+    }
+    ZelJNI::setVerbose(options.verbose);
+
+    if (options.containerKind != 1) {
+        const std::string classpath = options.classpath.empty() ? defaultClasspath : options.classpath;
+        if (classpath.empty()) {
+            startFailure(
+                "no class path for the JVM-backed registry: the reference registry jar is not built; "
+                "give --classpath");
+            return nullptr;
+        }
+        std::string error;
+        JavaVM* vm = zelHostStartJvm(classpath, options.jvmOptions, error);
+        if (vm == nullptr) {
+            startFailure(error);
+            return nullptr;
+        }
+        ZelJVM::setJavaVM(vm);
+    }
+
+    try {
+        return ZelISRAdapter::isrAdapter();
+    } catch (const std::exception& e) {
+        startFailure(std::string("cannot create the registry adapter: ") + e.what());
+    } catch (...) {
+        startFailure("cannot create the registry adapter: unknown failure");
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    ZelHostOptions options;
+    std::string error;
+    if (!zelHostParseOptions(arguments, options, error)) {
+        std::cerr << "zelisr-host: " << error << "\nTry 'zelisr-host --help'.\n";
+        return kUsageOrStartFailure;
+    }
+    const std::string defaultClasspath =
+        zelHostDefaultClasspath(zelHostExecutablePath(argc > 0 ? argv[0] : nullptr));
+    if (options.help) {
+        zelHostWriteHelp(std::cout, defaultClasspath);
+        return 0;
+    }
+
+    // The script is opened before anything starts, so that a wrong name costs no JVM.
+    const bool fromFile = !options.script.empty() && options.script != "-";
+    std::ifstream script;
+    ZelHostExecutorOptions executorOptions;
+    if (fromFile) {
+        const std::filesystem::path path = std::filesystem::u8path(options.script);
+        script.open(path, std::ios::binary);
+        if (!script) return startFailure("cannot open script '" + options.script + "'");
+        executorOptions.echo = true;
+        executorOptions.baseDirectory = path.parent_path();
+    } else if (standardInputIsTerminal()) {
+        executorOptions.prompt = "zelisr> ";
+    } else {
+        executorOptions.echo = true;
+    }
+
+    ZelISRAdapter* adapter = startUp(options, defaultClasspath);
+    if (adapter == nullptr) return kUsageOrStartFailure;
+
+    ZelHostExecutor executor(*adapter, std::cout, executorOptions);
+    const int status = executor.run(fromFile ? static_cast<std::istream&>(script) : std::cin);
+
+    // The broker's shutdown: the host owns the adapter and destroys it.
+    delete adapter;
+    std::cout.flush();
+    return status;
+}

@@ -1,0 +1,164 @@
+#include "ZelHostOptions.hpp"
+
+#include <charconv>
+#include <system_error>
+
+#include "ZelHostCommands.hpp"
+
+namespace {
+
+bool parseInt(const std::string& text, int& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return !text.empty() && error == std::errc() && stop == end;
+}
+
+}  // namespace
+
+bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptions& options,
+                         std::string& error) {
+    bool positionalOnly = false;
+    bool haveScript = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (positionalOnly || argument == "-" || argument.compare(0, 1, "-") != 0) {
+            if (haveScript) {
+                error = "more than one script given ('" + options.script + "' and '" + argument + "')";
+                return false;
+            }
+            options.script = argument;
+            haveScript = true;
+            continue;
+        }
+        if (argument == "--") {
+            positionalOnly = true;
+            continue;
+        }
+
+        // --name value or --name=value.
+        std::string name = argument;
+        std::string value;
+        bool inlineValue = false;
+        if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+            inlineValue = true;
+        }
+        auto takeValue = [&]() {
+            if (inlineValue) return true;
+            if (i + 1 >= arguments.size()) {
+                error = "option " + name + " needs a value";
+                return false;
+            }
+            value = arguments[++i];
+            return true;
+        };
+        auto noValue = [&]() {
+            if (inlineValue) error = "option " + name + " takes no value";
+            return !inlineValue;
+        };
+
+        if (name == "--help" || name == "-h") {
+            if (!noValue()) return false;
+            options.help = true;
+        } else if (name == "--verbose") {
+            if (!noValue()) return false;
+            options.verbose = true;
+        } else if (name == "--container-kind") {
+            int kind = 0;
+            if (!takeValue()) return false;
+            if (!parseInt(value, kind)) {
+                error = "--container-kind needs a whole number, not '" + value + "'";
+                return false;
+            }
+            options.containerKind = kind;
+        } else if (name == "--trace-level") {
+            int level = 0;
+            if (!takeValue()) return false;
+            if (!parseInt(value, level) || level < 0) {
+                error = "--trace-level needs a whole number of 0 or more, not '" + value + "'";
+                return false;
+            }
+            options.traceLevel = level;
+        } else if (name == "--broker-name") {
+            if (!takeValue()) return false;
+            options.brokerName = value;
+        } else if (name == "--trace-file") {
+            if (!takeValue()) return false;
+            options.traceFile = value;
+        } else if (name == "--classpath") {
+            if (!takeValue()) return false;
+            if (value.empty()) {
+                error = "--classpath needs a non-empty value";
+                return false;
+            }
+            options.classpath = value;
+        } else if (name == "--jvm-option") {
+            if (!takeValue()) return false;
+            options.jvmOptions.push_back(value);
+        } else {
+            error = "unknown option '" + name + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+void zelHostWriteHelp(std::ostream& out, const std::string& defaultClasspath) {
+    out << "Usage: zelisr-host [options] [script]\n"
+           "\n"
+           "Runs registry commands against the process-wide registry adapter, the way the broker\n"
+           "does: one command a line, from the script file, or from standard input when no script\n"
+           "(or -) is given. Standard input shows the prompt \"zelisr> \" when it is a terminal;\n"
+           "otherwise, as for a script, every line is echoed (\"> command\") before its output,\n"
+           "so that the output reads as a transcript.\n"
+           "\n"
+           "Options:\n"
+           "  --container-kind N   1 (default): the in-memory registry; any other number: the\n"
+           "                       JVM-backed registry, in a JVM that zelisr-host starts\n"
+           "  --broker-name NAME   broker name of the start parameters (default: zelisr-host)\n"
+           "  --trace-level N      effective log filter: below 3 nothing is traced (default 0),\n"
+           "                       3 trace records, 4 debug records too\n"
+           "  --trace-file PATH    append trace records to PATH (default: standard error)\n"
+           "  --classpath PATH     class path of the JVM-backed registry (default: the reference\n"
+           "                       registry jar, "
+        << (defaultClasspath.empty() ? std::string("not built") : defaultClasspath)
+        << ")\n"
+           "  --jvm-option OPT     pass OPT to the JVM, for example -Xcheck:jni or -Xmx256m;\n"
+           "                       may be repeated\n"
+           "  --verbose            the JVM bridge confirms its class and method lookup\n"
+           "  --help, -h           show this text\n"
+           "  Values may also be given as --option=VALUE.\n"
+           "\n"
+           "Commands (arguments in the order of the adapter operation):\n";
+    zelHostWriteCommandList(out);
+    out << "\n"
+           "Results: strings as \"label: value\" (uri:, content:, names:), booleans as true or\n"
+           "false, lists one item a line ((none) when empty), services as \"name namespace\n"
+           "document\", and ok for operations without a result. A failure prints \"error: \" and\n"
+           "the reason (for the registry's own exceptions: message number, function, inserts),\n"
+           "and the run goes on with the next line.\n"
+           "\n"
+           "Arguments:\n"
+           "  word            taken as it stands, quotes and backslashes included: <policy/>\n"
+           "  \"text\"          may hold spaces and the escapes \\\" \\\\ \\n \\r \\t; \"\" is the empty "
+           "string.\n"
+           "                  XML attributes read best in single quotes: \"<policy mode='strict'/>\"\n"
+           "  @path           the content of the file (UTF-8), read as it is; a relative path is\n"
+           "                  taken from the script's directory (from the working directory on\n"
+           "                  standard input); @\"path with spaces\" works too\n"
+           "  @@text          the word @text\n"
+           "  Lines starting with # are comments; blank lines are ignored. Values that\n"
+           "  hold line breaks or tabs are printed quoted, with the same escapes.\n"
+           "\n"
+           "Exit status:\n"
+           "  0  every command succeeded\n"
+           "  1  at least one command failed (the others still ran)\n"
+           "  2  wrong command line, unreadable script, or the JVM or the adapter could not be\n"
+           "     started\n"
+           "\n"
+           "Examples:\n"
+           "  zelisr-host examples/inmemory.zel\n"
+           "  zelisr-host --container-kind 2 --jvm-option -Xcheck:jni examples/jvm.zel\n"
+           "  echo 'createBTD b1 \"<btd/>\"' | zelisr-host --trace-level 3\n";
+}

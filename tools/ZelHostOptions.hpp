@@ -1,0 +1,27 @@
+// ZelHostOptions: the command line of zelisr-host and its --help text.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct ZelHostOptions {
+    std::int32_t containerKind = 1;  // 1: in-memory registry; anything else: JVM-backed
+    std::string brokerName = "zelisr-host";
+    int traceLevel = 0;     // the effective log filter: 3 trace, 4 debug too
+    std::string traceFile;  // empty: standard error
+    std::string classpath;  // empty: the reference registry jar
+    std::vector<std::string> jvmOptions;
+    bool verbose = false;
+    bool help = false;
+    std::string script;  // empty or "-": standard input
+};
+
+// Reads the arguments after the program name into options. Returns false with a one-line
+// message in error when they cannot be read; options then holds what was read so far.
+bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptions& options,
+                         std::string& error);
+
+// The whole --help text: options, commands, quoting, @file, exit status.
+void zelHostWriteHelp(std::ostream& out, const std::string& defaultClasspath);

@@ -1,0 +1,597 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ZelCommonStartParameters.hpp"
+#include "ZelHostExecutor.hpp"
+#include "ZelISRAdapter.hpp"
+#include "ZelISRAdapterStub.hpp"
+#include "ZelISRService.hpp"
+
+namespace {
+
+struct Outcome {
+    std::string output;
+    int status;
+};
+
+Outcome runScript(ZelISRAdapter& adapter, const std::string& script, ZelHostExecutorOptions options) {
+    std::ostringstream out;
+    ZelHostExecutor executor(adapter, out, std::move(options));
+    std::istringstream in(script);
+    const int status = executor.run(in);
+    return {out.str(), status};
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+// Compares a transcript line by line. An expected line "error: X" stands for any error line that
+// contains X, so that the registry's exception texts need not be spelt out in full.
+void expectTranscript(const std::string& actual, const std::string& expected, const std::string& name) {
+    const std::vector<std::string> got = lines(actual);
+    const std::vector<std::string> want = lines(expected);
+    const std::string prefix = "error: ";
+    bool same = got.size() == want.size();
+    for (std::size_t i = 0; same && i < got.size(); ++i) {
+        if (want[i].compare(0, prefix.size(), prefix) == 0) {
+            same = got[i].compare(0, prefix.size(), prefix) == 0 &&
+                   got[i].find(want[i].substr(prefix.size())) != std::string::npos;
+        } else {
+            same = got[i] == want[i];
+        }
+    }
+    EXPECT_TRUE(same) << "case: " << name << "\n--- expected ---\n"
+                      << expected << "--- actual ---\n"
+                      << actual;
+}
+
+class ZelHostInMemoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZelCommonStartParameters::containerInfo().setContainerKind(1);
+        iStub = dynamic_cast<ZelISRAdapterStub*>(ZelISRAdapter::isrAdapter());
+        ASSERT_NE(iStub, nullptr);
+        iStub->reset();
+    }
+
+    ZelISRAdapterStub* iStub = nullptr;
+};
+
+TEST_F(ZelHostInMemoryTest, ScriptsGiveTheirTranscripts) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* transcript;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"BTDs: create, read, list, update, delete",
+         "createBTD b1 <x/>\n"
+         "createBTD b2 \"<y a=\\\"1\\\"/>\" /custom/b2\n"
+         "getBTD b2\n"
+         "listBTDs\n"
+         "getBTDNames\n"
+         "updateBTD b1 <x2/>\n"
+         "getBTD b1\n"
+         "deleteBTD b1\n"
+         "btdExists b1\n"
+         "btdExists b2\n",
+         "> createBTD b1 <x/>\n"
+         "uri: /apiv1/business/businesstransactions/b1\n"
+         "> createBTD b2 \"<y a=\\\"1\\\"/>\" /custom/b2\n"
+         "uri: /custom/b2\n"
+         "> getBTD b2\n"
+         "content: <y a=\"1\"/>\n"
+         "uri: /custom/b2\n"
+         "> listBTDs\n"
+         "/apiv1/business/businesstransactions/b1\n"
+         "/custom/b2\n"
+         "> getBTDNames\n"
+         "b1\n"
+         "b2\n"
+         "names: b1 b2\n"
+         "> updateBTD b1 <x2/>\n"
+         "uri: /apiv1/business/businesstransactions/b1\n"
+         "> getBTD b1\n"
+         "content: <x2/>\n"
+         "uri: /apiv1/business/businesstransactions/b1\n"
+         "> deleteBTD b1\n"
+         "ok\n"
+         "> btdExists b1\n"
+         "false\n"
+         "> btdExists b2\n"
+         "true\n",
+         0},
+        {"policies: one name under two types, listed by type",
+         "createPolicy T2 p <b/>\n"
+         "createPolicy T1 p <a/>\n"
+         "createPolicy T1 a <c/> /mine\n"
+         "getPolicyNames T1\n"
+         "updatePolicy T2 p <b2/>\n"
+         "getPolicy T2 p\n"
+         "deletePolicy T1 p\n"
+         "policyExists T1 p\n"
+         "policyExists T2 p\n"
+         "getPolicyNames Other\n",
+         "> createPolicy T2 p <b/>\n"
+         "uri: /apiv1/policy/T2/p\n"
+         "> createPolicy T1 p <a/>\n"
+         "uri: /apiv1/policy/T1/p\n"
+         "> createPolicy T1 a <c/> /mine\n"
+         "uri: /mine\n"
+         "> getPolicyNames T1\n"
+         "a\n"
+         "p\n"
+         "names: a p\n"
+         "> updatePolicy T2 p <b2/>\n"
+         "uri: /apiv1/policy/T2/p\n"
+         "> getPolicy T2 p\n"
+         "content: <b2/>\n"
+         "uri: /apiv1/policy/T2/p\n"
+         "> deletePolicy T1 p\n"
+         "ok\n"
+         "> policyExists T1 p\n"
+         "false\n"
+         "> policyExists T2 p\n"
+         "true\n"
+         "> getPolicyNames Other\n"
+         "(none)\n"
+         "names:\n",
+         0},
+        {"a policy of the BTD type is a plain policy in memory",
+         "createPolicy BusinessTransactionDefinition d <x/>\n"
+         "btdExists d\n"
+         "getBTDNames\n"
+         "getPolicyNames BusinessTransactionDefinition\n",
+         "> createPolicy BusinessTransactionDefinition d <x/>\n"
+         "uri: /apiv1/policy/BusinessTransactionDefinition/d\n"
+         "> btdExists d\n"
+         "false\n"
+         "> getBTDNames\n"
+         "(none)\n"
+         "names:\n"
+         "> getPolicyNames BusinessTransactionDefinition\n"
+         "d\n"
+         "names: d\n",
+         0},
+        {"registry failures are reported and the run goes on",
+         "getBTD nope\n"
+         "createPolicy T p <a/>\n"
+         "createPolicy T p <b/>\n"
+         "getPolicy T p\n"
+         "updateBTD nope <x/>\n"
+         "btdExists nope\n",
+         "> getBTD nope\n"
+         "error: Business transation definition does not exist\n"
+         "> createPolicy T p <a/>\n"
+         "uri: /apiv1/policy/T/p\n"
+         "> createPolicy T p <b/>\n"
+         "error: The specified policy already exists\n"
+         "> getPolicy T p\n"
+         "content: <a/>\n"
+         "uri: /apiv1/policy/T/p\n"
+         "> updateBTD nope <x/>\n"
+         "error: The specified business transaction definition does not exist\n"
+         "> btdExists nope\n"
+         "false\n",
+         1},
+        {"lines the host cannot run are one-line errors",
+         "getBTD\n"
+         "createBTD a b c d\n"
+         "frobnicate x\n"
+         "createbtd x y\n"
+         "\"createBTD\" x y\n"
+         "createBTD \"unterminated\n"
+         "setRepositoryDetails a b c yes d e 1\n"
+         "setRepositoryDetails a b c true d e 2147483648\n"
+         "setRepositoryDetails a b c true d e 12x\n"
+         "help nosuch\n"
+         "btdExists a\n",
+         "> getBTD\n"
+         "error: usage: getBTD name (0 arguments given)\n"
+         "> createBTD a b c d\n"
+         "error: usage: createBTD name content [uri] (4 arguments given)\n"
+         "> frobnicate x\n"
+         "error: unknown command 'frobnicate'; 'help' lists the commands\n"
+         "> createbtd x y\n"
+         "error: unknown command 'createbtd'; did you mean createBTD?\n"
+         "> \"createBTD\" x y\n"
+         "error: a line starts with a command name\n"
+         "> createBTD \"unterminated\n"
+         "error: unterminated quoted string\n"
+         "> setRepositoryDetails a b c yes d e 1\n"
+         "error: usage: setRepositoryDetails s1 s2 s3 flag s4 s5 number: flag must be true or false, not "
+         "'yes'\n"
+         "> setRepositoryDetails a b c true d e 2147483648\n"
+         "error: number must be a whole number from -2147483648 to 2147483647, not '2147483648'\n"
+         "> setRepositoryDetails a b c true d e 12x\n"
+         "error: not '12x'\n"
+         "> help nosuch\n"
+         "error: usage: help [command]: no command named 'nosuch'\n"
+         "> btdExists a\n"
+         "false\n",
+         1},
+        {"services, settings, migration and flows do nothing in memory",
+         "createService s ns <doc/>\n"
+         "getServices\n"
+         "getService s\n"
+         "serviceExists s ns\n"
+         "deleteService s\n"
+         "setRepositoryDetails a b c true d e -1\n"
+         "migratePoliciesFromISR\n"
+         "stopMessageFlow a b c d\n",
+         "> createService s ns <doc/>\n"
+         "ok\n"
+         "> getServices\n"
+         "(none)\n"
+         "> getService s\n"
+         "false\n"
+         "> serviceExists s ns\n"
+         "false\n"
+         "> deleteService s\n"
+         "ok\n"
+         "> setRepositoryDetails a b c true d e -1\n"
+         "ok\n"
+         "> migratePoliciesFromISR\n"
+         "ok\n"
+         "> stopMessageFlow a b c d\n"
+         "ok\n",
+         0},
+        {"comments and blank lines are echoed, CRLF is taken, quit stops the run",
+         "# set up\r\n"
+         "\r\n"
+         "  createBTD b1 <x/>  \r\n"
+         "quit\n"
+         "getBTD missing\n",
+         "# set up\n"
+         "\n"
+         "> createBTD b1 <x/>\n"
+         "uri: /apiv1/business/businesstransactions/b1\n"
+         "> quit\n",
+         0},
+        {"values that would break a line, and empty or spaced items, are quoted",
+         "createBTD b \"line1\\nline2\\tend\"\n"
+         "getBTD b\n"
+         "createBTD \"\" <e/>\n"
+         "createBTD \"a b\" <f/>\n"
+         "listBTDs\n"
+         "getBTDNames\n",
+         "> createBTD b \"line1\\nline2\\tend\"\n"
+         "uri: /apiv1/business/businesstransactions/b\n"
+         "> getBTD b\n"
+         "content: \"line1\\nline2\\tend\"\n"
+         "uri: /apiv1/business/businesstransactions/b\n"
+         "> createBTD \"\" <e/>\n"
+         "uri: /apiv1/business/businesstransactions/\n"
+         "> createBTD \"a b\" <f/>\n"
+         "uri: /apiv1/business/businesstransactions/a b\n"
+         "> listBTDs\n"
+         "/apiv1/business/businesstransactions/\n"
+         "\"/apiv1/business/businesstransactions/a b\"\n"
+         "/apiv1/business/businesstransactions/b\n"
+         "> getBTDNames\n"
+         "\"\"\n"
+         "\"a b\"\n"
+         "b\n"
+         "names: a b b\n",
+         0},
+        {"reset empties both stores",
+         "createBTD b <x/>\n"
+         "createPolicy T p <y/>\n"
+         "reset\n"
+         "listBTDs\n"
+         "policyExists T p\n",
+         "> createBTD b <x/>\n"
+         "uri: /apiv1/business/businesstransactions/b\n"
+         "> createPolicy T p <y/>\n"
+         "uri: /apiv1/policy/T/p\n"
+         "> reset\n"
+         "ok\n"
+         "> listBTDs\n"
+         "(none)\n"
+         "> policyExists T p\n"
+         "false\n",
+         0},
+    };
+    for (const Case& c : cases) {
+        iStub->reset();
+        ZelHostExecutorOptions options;
+        options.echo = true;
+        const Outcome run = runScript(*iStub, c.script, options);
+        expectTranscript(run.output, c.transcript, c.name);
+        EXPECT_EQ(run.status, c.status) << "case: " << c.name;
+    }
+}
+
+TEST_F(ZelHostInMemoryTest, UnicodeArgumentsRoundTrip) {
+    ZelHostExecutorOptions options;
+    const Outcome run = runScript(*iStub,
+                                  "createBTD \xC3\xA9t\xC3\xA9 \"<t>\xE2\x98\xBA \xF0\x9F\x92\xA9</t>\"\n"
+                                  "getBTD \xC3\xA9t\xC3\xA9\n",
+                                  options);
+    EXPECT_EQ(run.output,
+              "uri: /apiv1/business/businesstransactions/\xC3\xA9t\xC3\xA9\n"
+              "content: <t>\xE2\x98\xBA \xF0\x9F\x92\xA9</t>\n"
+              "uri: /apiv1/business/businesstransactions/\xC3\xA9t\xC3\xA9\n");
+    EXPECT_TRUE(iStub->btdExists(L"\u00e9t\u00e9"));
+}
+
+TEST_F(ZelHostInMemoryTest, FileArgumentsAreReadFromTheBaseDirectory) {
+    const std::filesystem::path directory = std::filesystem::temp_directory_path() / "zelisr-host-file-test";
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    {
+        std::ofstream file(directory / "policy.xml", std::ios::binary);
+        file << "<p>\n  <q/>\n</p>\n";
+    }
+    ZelHostExecutorOptions options;
+    options.echo = true;
+    options.baseDirectory = directory;
+    const Outcome run = runScript(*iStub,
+                                  "createPolicy T p @policy.xml\n"
+                                  "getPolicy T p\n"
+                                  "createPolicy T missing @missing.xml\n"
+                                  "policyExists T missing\n"
+                                  "createBTD b @@policy.xml\n"
+                                  "getBTD b\n",
+                                  options);
+    std::filesystem::remove_all(directory);
+    expectTranscript(run.output,
+                     "> createPolicy T p @policy.xml\n"
+                     "uri: /apiv1/policy/T/p\n"
+                     "> getPolicy T p\n"
+                     "content: \"<p>\\n  <q/>\\n</p>\\n\"\n"
+                     "uri: /apiv1/policy/T/p\n"
+                     "> createPolicy T missing @missing.xml\n"
+                     "error: cannot read file '\n"
+                     "> policyExists T missing\n"
+                     "false\n"
+                     "> createBTD b @@policy.xml\n"
+                     "uri: /apiv1/business/businesstransactions/b\n"
+                     "> getBTD b\n"
+                     "content: @policy.xml\n"
+                     "uri: /apiv1/business/businesstransactions/b\n",
+                     "file arguments");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(ZelHostInMemoryTest, InteractiveRunPromptsAndDoesNotEcho) {
+    ZelHostExecutorOptions options;
+    options.prompt = "zelisr> ";
+    const Outcome run = runScript(*iStub, "btdExists a\ngetBTD a\n", options);
+    EXPECT_EQ(run.output.substr(0, 22), "zelisr> false\nzelisr> ");
+    EXPECT_EQ(run.output.substr(run.output.size() - 10), "\nzelisr> \n");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(ZelHostInMemoryTest, ExitStatusCountsEveryFailureOfTheExecutor) {
+    std::ostringstream out;
+    ZelHostExecutor executor(*iStub, out);
+    EXPECT_TRUE(executor.executeLine("# only a comment"));
+    EXPECT_FALSE(executor.executeLine("getBTD missing"));
+    EXPECT_TRUE(executor.executeLine("listBTDs"));
+    EXPECT_EQ(executor.failureCount(), 1u);
+    std::istringstream rest("btdExists x\n");
+    EXPECT_EQ(executor.run(rest), 1) << "an earlier failure still counts";
+}
+
+// Records every call with its arguments, answers with fixed results, and fails where told to.
+class RecordingAdapter : public ZelISRAdapter {
+public:
+    std::vector<std::string> calls;
+
+    void migratePoliciesFromISR() override { record("migratePoliciesFromISR", {}); }
+    void createPolicy(const ZelWstring& type, const ZelWstring& name, const ZelWstring& content,
+                      ZelWstring& uri) override {
+        record("createPolicy", {type, name, content, uri});
+        uri = L"/u/created";
+    }
+    void updatePolicy(const ZelWstring& type, const ZelWstring& name, const ZelWstring& content,
+                      ZelWstring& uri) override {
+        record("updatePolicy", {type, name, content, uri});
+        uri = L"/u/updated";
+    }
+    bool policyExists(const ZelWstring& type, const ZelWstring& name) override {
+        record("policyExists", {type, name});
+        return true;
+    }
+    void getPolicy(const ZelWstring& type, const ZelWstring& name, ZelWstring& content,
+                   ZelWstring& uri) override {
+        record("getPolicy", {type, name});
+        content = L"<c/>";
+        uri = L"/u/p";
+    }
+    void deletePolicy(const ZelWstring& type, const ZelWstring& name) override {
+        record("deletePolicy", {type, name});
+    }
+    void createBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) override {
+        record("createBTD", {name, content, uri});
+        uri = L"/u/b";
+    }
+    void updateBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) override {
+        record("updateBTD", {name, content, uri});
+        uri = L"/u/b2";
+    }
+    bool btdExists(const ZelWstring& name) override {
+        record("btdExists", {name});
+        return false;
+    }
+    void getBTD(const ZelWstring& name, ZelWstring& content, ZelWstring& uri) override {
+        record("getBTD", {name});
+        content = L"<d/>";
+        uri = L"/u/d";
+    }
+    void deleteBTD(const ZelWstring& name) override { record("deleteBTD", {name}); }
+    void listBTDs(std::vector<ZelWstring>& uris) override {
+        record("listBTDs", {});
+        uris.push_back(L"/u/1");
+        uris.push_back(L"/u/2");
+    }
+    std::vector<ZelWstring> getBTDNames(ZelWstring& names) override {
+        record("getBTDNames", {names});
+        names = L"n1 n2";
+        return {L"n1", L"n2"};
+    }
+    std::vector<ZelWstring> getPolicyNames(const ZelWstring& type, ZelWstring& names) override {
+        record("getPolicyNames", {type, names});
+        names = L"p1";
+        return {L"p1"};
+    }
+    void setRepositoryDetails(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third,
+                              bool flag, const ZelWstring& fourth, const ZelWstring& fifth,
+                              int number) override {
+        record("setRepositoryDetails", {first, second, third, flag ? L"true" : L"false", fourth, fifth,
+                                        ZelWstring::fromUtf8(std::to_string(number))});
+    }
+    void createService(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third) override {
+        record("createService", {first, second, third});
+    }
+    std::vector<ZelISRService> getServices() override {
+        record("getServices", {});
+        return {ZelISRService(L"svc", L"ns", L"<w/>"), ZelISRService(L"two words", L"", L"")};
+    }
+    bool getService(const ZelWstring& identifier, ZelISRService& service) override {
+        record("getService", {identifier});
+        if (identifier.equals(L"absent")) return false;
+        service.iName = L"svc";
+        service.iNamespace = L"ns";
+        service.iDocument = L"<w/>";
+        return true;
+    }
+    bool serviceExists(const ZelWstring& first, const ZelWstring& second) override {
+        record("serviceExists", {first, second});
+        return true;
+    }
+    void deleteService(const ZelWstring& identifier) override {
+        record("deleteService", {identifier});
+        if (identifier.equals(L"std")) throw std::runtime_error("service store unavailable");
+        if (identifier.equals(L"odd")) throw 42;
+    }
+    void stopMessageFlow(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third,
+                         const ZelWstring& fourth) override {
+        record("stopMessageFlow", {first, second, third, fourth});
+    }
+
+private:
+    void record(const char* operation, const std::vector<ZelWstring>& arguments) {
+        std::string call = std::string(operation) + "(";
+        for (std::size_t i = 0; i < arguments.size(); ++i) call += (i ? "," : "") + arguments[i].toUtf8();
+        calls.push_back(call + ")");
+    }
+};
+
+TEST(ZelHostCommandTableTest, EveryOperationGetsItsArgumentsInInterfaceOrder) {
+    // The fake becomes the registered adapter while it lives; the process-wide one goes first so
+    // that nothing is left behind unregistered.
+    ZelCommonStartParameters::containerInfo().setContainerKind(1);
+    delete ZelISRAdapter::isrAdapter();
+    RecordingAdapter adapter;
+
+    ZelHostExecutorOptions options;
+    options.echo = true;
+    const Outcome run = runScript(adapter,
+                                  "migratePoliciesFromISR\n"
+                                  "createPolicy t n c\n"
+                                  "createPolicy t n c /given\n"
+                                  "updatePolicy t n c\n"
+                                  "policyExists t n\n"
+                                  "getPolicy t n\n"
+                                  "deletePolicy t n\n"
+                                  "createBTD n c\n"
+                                  "createBTD n c /given\n"
+                                  "updateBTD n c\n"
+                                  "btdExists n\n"
+                                  "getBTD n\n"
+                                  "deleteBTD n\n"
+                                  "listBTDs\n"
+                                  "getBTDNames\n"
+                                  "getPolicyNames t\n"
+                                  "setRepositoryDetails a b c true d e -1\n"
+                                  "setRepositoryDetails a b c false d e 2147483647\n"
+                                  "createService s1 s2 s3\n"
+                                  "getServices\n"
+                                  "getService svc\n"
+                                  "getService absent\n"
+                                  "serviceExists s1 s2\n"
+                                  "deleteService svc\n"
+                                  "stopMessageFlow f1 f2 f3 f4\n"
+                                  "deleteService std\n"
+                                  "deleteService odd\n"
+                                  "reset\n",
+                                  options);
+    const std::vector<std::string> expectedCalls = {
+        "migratePoliciesFromISR()",
+        "createPolicy(t,n,c,)",
+        "createPolicy(t,n,c,/given)",
+        "updatePolicy(t,n,c,)",
+        "policyExists(t,n)",
+        "getPolicy(t,n)",
+        "deletePolicy(t,n)",
+        "createBTD(n,c,)",
+        "createBTD(n,c,/given)",
+        "updateBTD(n,c,)",
+        "btdExists(n)",
+        "getBTD(n)",
+        "deleteBTD(n)",
+        "listBTDs()",
+        "getBTDNames()",
+        "getPolicyNames(t,)",
+        "setRepositoryDetails(a,b,c,true,d,e,-1)",
+        "setRepositoryDetails(a,b,c,false,d,e,2147483647)",
+        "createService(s1,s2,s3)",
+        "getServices()",
+        "getService(svc)",
+        "getService(absent)",
+        "serviceExists(s1,s2)",
+        "deleteService(svc)",
+        "stopMessageFlow(f1,f2,f3,f4)",
+        "deleteService(std)",
+        "deleteService(odd)",
+    };
+    EXPECT_EQ(adapter.calls, expectedCalls);
+    expectTranscript(run.output,
+                     "> migratePoliciesFromISR\nok\n"
+                     "> createPolicy t n c\nuri: /u/created\n"
+                     "> createPolicy t n c /given\nuri: /u/created\n"
+                     "> updatePolicy t n c\nuri: /u/updated\n"
+                     "> policyExists t n\ntrue\n"
+                     "> getPolicy t n\ncontent: <c/>\nuri: /u/p\n"
+                     "> deletePolicy t n\nok\n"
+                     "> createBTD n c\nuri: /u/b\n"
+                     "> createBTD n c /given\nuri: /u/b\n"
+                     "> updateBTD n c\nuri: /u/b2\n"
+                     "> btdExists n\nfalse\n"
+                     "> getBTD n\ncontent: <d/>\nuri: /u/d\n"
+                     "> deleteBTD n\nok\n"
+                     "> listBTDs\n/u/1\n/u/2\n"
+                     "> getBTDNames\nn1\nn2\nnames: n1 n2\n"
+                     "> getPolicyNames t\np1\nnames: p1\n"
+                     "> setRepositoryDetails a b c true d e -1\nok\n"
+                     "> setRepositoryDetails a b c false d e 2147483647\nok\n"
+                     "> createService s1 s2 s3\nok\n"
+                     "> getServices\nsvc ns <w/>\n\"two words\" \"\" \"\"\n"
+                     "> getService svc\ntrue\nsvc ns <w/>\n"
+                     "> getService absent\nfalse\n"
+                     "> serviceExists s1 s2\ntrue\n"
+                     "> deleteService svc\nok\n"
+                     "> stopMessageFlow f1 f2 f3 f4\nok\n"
+                     "> deleteService std\nerror: service store unavailable\n"
+                     "> deleteService odd\nerror: unknown failure\n"
+                     "> reset\nerror: reset works only on the in-memory registry\n",
+                     "recording adapter");
+    EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace

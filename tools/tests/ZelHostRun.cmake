@@ -1,0 +1,18 @@
+# Runs HOST with the arguments after "--", prints what it wrote, and reports
+# "zelisr-host run check failed" when its exit status is not STATUS.
+set(arguments)
+set(collect FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  if(collect)
+    list(APPEND arguments "${CMAKE_ARGV${i}}")
+  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
+    set(collect TRUE)
+  endif()
+endforeach()
+
+execute_process(COMMAND ${HOST} ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+message("--- standard output ---\n${out}--- standard error ---\n${err}--- exit status: ${status}")
+if(NOT status STREQUAL "${STATUS}")
+  message(FATAL_ERROR "zelisr-host run check failed: exit status ${status}, expected ${STATUS}")
+endif()
