@@ -1,0 +1,212 @@
+// The catalogue's creation. The catalogue exists once per process, so its first creation can be
+// watched only once: the first test of this file (listed first in the executable, so it runs
+// before any other test) makes the first accessor calls, from eight native threads at once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZelCaptureSink.hpp"
+#include "ZelCatalogueTestSupport.hpp"
+#include "ZelISRAdapterJniManager.hpp"
+#include "ZelJNI.hpp"
+#include "ZelLocalRefs.hpp"
+#include "ZelTestJvm.hpp"
+
+namespace {
+
+constexpr const char* kConfirmation = "ZelISRAdapterJniManager::initialise : findClassesAndMethods OK\n";
+
+std::size_t occurrences(const std::string& haystack, const std::string& needle) {
+    std::size_t count = 0;
+    for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++count;
+    return count;
+}
+
+// Calls the accessor from `threads` new native threads, released together; what each got.
+std::vector<ZelISRAdapterJniManager*> accessorFromThreads(int threads) {
+    std::vector<ZelISRAdapterJniManager*> seen(static_cast<std::size_t>(threads), nullptr);
+    std::vector<std::string> failures(static_cast<std::size_t>(threads));
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i) {
+        pool.emplace_back([&, i] {
+            ready.fetch_add(1);
+            while (!go.load()) std::this_thread::yield();
+            try {
+                seen[static_cast<std::size_t>(i)] = ZelISRAdapterJniManager::isrAdapterJniManager();
+            } catch (const std::exception& failure) {
+                failures[static_cast<std::size_t>(i)] = failure.what();
+            } catch (...) {
+                failures[static_cast<std::size_t>(i)] = "an exception of a foreign type";
+            }
+        });
+    }
+    while (ready.load() < threads) std::this_thread::yield();
+    go.store(true);
+    for (std::thread& thread : pool) thread.join();
+    for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+    return seen;
+}
+
+// Runs call with standard output captured; echoes what it printed, so that a JNI warning that
+// the JVM printed meanwhile still reaches the test's output.
+template <typename Call>
+std::string printedBy(Call&& call) {
+    testing::internal::CaptureStdout();
+    call();
+    std::string printed = testing::internal::GetCapturedStdout();
+    std::cout << printed << std::flush;
+    return printed;
+}
+
+TEST(ZelCatalogueFirstUseTest, ConcurrentFirstCallsCreateOneCatalogueAndLookUpOnce) {
+    ZelCaptureSink sink(3);
+    ZelJNI::setVerbose(true);
+    std::vector<ZelISRAdapterJniManager*> seen;
+    const std::string printed = printedBy([&] { seen = accessorFromThreads(8); });
+    ZelJNI::setVerbose(false);
+
+    ASSERT_NE(seen[0], nullptr);
+    for (ZelISRAdapterJniManager* catalogue : seen) EXPECT_EQ(catalogue, seen[0]);
+
+    // One lookup: one entry and one exit record, of the same call, and nothing between them.
+    const std::vector<ZelLogRecord> records = sink.recordsOf(zelcat::kInitialise);
+    EXPECT_EQ(zelcat::shapes(records), (std::vector<std::string>{"entry", "exit"}))
+        << "no records: the catalogue existed before; this test must be the process's first";
+    if (records.size() == 2) {
+        EXPECT_NE(records[0].traceId, 0u);
+        EXPECT_EQ(records[1].traceId, records[0].traceId);
+    }
+    EXPECT_EQ(occurrences(printed, kConfirmation), 1u) << "standard output was:\n" << printed;
+
+    // The lookup ran on a native thread that has ended since; every entry is filled and usable
+    // here. Each class reference is a global reference to the class of its path, and each method
+    // identifier the one the JVM gives for the method's name, signature and kind.
+    JNIEnv* env = zelTestEnv();
+    zel::LocalFrame frame(env, 16);
+    const ZelISRAdapterJniManager& catalogue = *seen[0];
+    for (std::size_t c = 0; c < zel::kJavaClassCount; ++c) {
+        const auto javaClass = static_cast<zel::JavaClass>(c);
+        SCOPED_TRACE(zel::javaClassPath(javaClass));
+        jclass held = catalogue.javaClass(javaClass);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(env->GetObjectRefType(held), JNIGlobalRefType);
+        jclass found = zelFindClass(env, zel::javaClassPath(javaClass));
+        EXPECT_TRUE(env->IsSameObject(held, found));
+        env->DeleteLocalRef(found);
+    }
+    for (std::size_t m = 0; m < zel::kJavaMethodCount; ++m) {
+        const auto method = static_cast<zel::JavaMethod>(m);
+        const zel::JavaMethodSpec& spec = zel::javaMethodSpec(method);
+        SCOPED_TRACE(std::string(zel::javaClassPath(spec.owner)) + "." + spec.name + spec.signature);
+        jclass owner = catalogue.javaClass(spec.owner);
+        jmethodID expected = spec.isStatic ? env->GetStaticMethodID(owner, spec.name, spec.signature)
+                                           : env->GetMethodID(owner, spec.name, spec.signature);
+        zelNoJavaException(env, "method lookup");
+        EXPECT_NE(catalogue.method(method), nullptr);
+        EXPECT_EQ(catalogue.method(method), expected);
+    }
+}
+
+// The catalogue's entries by role, as the operations name them, against the Java side: each
+// class role holds the class of its path, and each method role ("Owner_method", constructors
+// "Owner_init", the ISRService ones "init3"/"init2" by their number of String parameters) the
+// method of that owner and name. The lookup alone cannot tell two swapped roles apart.
+TEST(ZelCatalogueFirstUseTest, EntriesHoldTheJavaMembersTheirRolesName) {
+    const std::vector<std::pair<zel::JavaClass, const char*>> classes = {
+        {zel::JavaClass::ISRAdapter, "com/quarn/broker/isr/ISRAdapter"},
+        {zel::JavaClass::ISRPolicy, "com/quarn/broker/isr/ISRPolicy"},
+        {zel::JavaClass::BTDDocument, "com/quarn/broker/isr/BTDDocument"},
+        {zel::JavaClass::ISRService, "com/quarn/broker/isr/ISRService"},
+        {zel::JavaClass::ISRMigration, "com/quarn/broker/isr/migration/ISRMigration"},
+        {zel::JavaClass::RzException, "com/quarn/broker/plugin/RzException"},
+        {zel::JavaClass::RzRecoverableException, "com/quarn/broker/plugin/RzRecoverableException"},
+        {zel::JavaClass::Object, "java/lang/Object"},
+        {zel::JavaClass::MessageFlowProxy, "com/quarn/broker/config/proxy/MessageFlowProxy"},
+    };
+    JNIEnv* env = zelTestEnv();
+    zel::LocalFrame frame(env, 16);
+    const ZelISRAdapterJniManager& catalogue = *ZelISRAdapterJniManager::isrAdapterJniManager();
+    for (const auto& [javaClass, path] : classes) {
+        SCOPED_TRACE(path);
+        jclass found = zelFindClass(env, path);
+        EXPECT_TRUE(env->IsSameObject(catalogue.javaClass(javaClass), found));
+        env->DeleteLocalRef(found);
+    }
+
+#define ZELCAT_ROLE(role) {zel::JavaMethod::role, #role}
+    const std::vector<std::pair<zel::JavaMethod, std::string>> methods = {
+        ZELCAT_ROLE(ISRAdapter_getInstance), ZELCAT_ROLE(ISRAdapter_createPolicy),
+        ZELCAT_ROLE(ISRAdapter_policyExists), ZELCAT_ROLE(ISRAdapter_getPolicy),
+        ZELCAT_ROLE(ISRAdapter_getPoliciesWithoutDoc), ZELCAT_ROLE(ISRAdapter_deletePolicy),
+        ZELCAT_ROLE(ISRAdapter_updatePolicy), ZELCAT_ROLE(ISRAdapter_setRepositoryDetails),
+        ZELCAT_ROLE(ISRAdapter_getPolicyNames), ZELCAT_ROLE(ISRAdapter_getServicesWithoutDoc),
+        ZELCAT_ROLE(ISRAdapter_getService), ZELCAT_ROLE(ISRAdapter_deleteService),
+        ZELCAT_ROLE(ISRAdapter_serviceExists), ZELCAT_ROLE(ISRAdapter_createService),
+        ZELCAT_ROLE(ISRAdapter_createBTD), ZELCAT_ROLE(ISRAdapter_updateBTD),
+        ZELCAT_ROLE(ISRAdapter_deleteBTD), ZELCAT_ROLE(ISRAdapter_getBTD),
+        ZELCAT_ROLE(ISRAdapter_getBTDs), ZELCAT_ROLE(ISRAdapter_btdExists),
+        ZELCAT_ROLE(ISRPolicy_init), ZELCAT_ROLE(ISRPolicy_getName),
+        ZELCAT_ROLE(ISRPolicy_getUri), ZELCAT_ROLE(ISRPolicy_getDocument),
+        ZELCAT_ROLE(ISRPolicy_validateContent), ZELCAT_ROLE(BTDDocument_init),
+        ZELCAT_ROLE(BTDDocument_getName), ZELCAT_ROLE(BTDDocument_getUri),
+        ZELCAT_ROLE(BTDDocument_getContent), ZELCAT_ROLE(ISRService_init3),
+        ZELCAT_ROLE(ISRService_init2), ZELCAT_ROLE(ISRService_getUri),
+        ZELCAT_ROLE(ISRService_getDocument), ZELCAT_ROLE(ISRService_getName),
+        ZELCAT_ROLE(ISRService_getNamespace), ZELCAT_ROLE(ISRMigration_getInstance),
+        ZELCAT_ROLE(ISRMigration_migrateISR), ZELCAT_ROLE(RzException_getFileName),
+        ZELCAT_ROLE(RzException_getLineNumber), ZELCAT_ROLE(RzException_getMethodName),
+        ZELCAT_ROLE(RzException_getNativeMessageNumber), ZELCAT_ROLE(RzException_getTraceText),
+        ZELCAT_ROLE(RzException_getInserts), ZELCAT_ROLE(RzException_getNestedExceptions),
+        ZELCAT_ROLE(RzException_getNativeExceptionHandle), ZELCAT_ROLE(RzException_toLogString),
+        ZELCAT_ROLE(RzException_isInternal), ZELCAT_ROLE(RzException_getMessageSource),
+        ZELCAT_ROLE(RzException_getMessageKey), ZELCAT_ROLE(RzException_getClassName),
+        ZELCAT_ROLE(Object_toString), ZELCAT_ROLE(MessageFlowProxy_stopMessageFlow),
+    };
+#undef ZELCAT_ROLE
+    EXPECT_EQ(methods.size(), zel::kJavaMethodCount) << "a method role is missing from this test";
+    for (const auto& [method, role] : methods) {
+        SCOPED_TRACE(role);
+        const zel::JavaMethodSpec& spec = zel::javaMethodSpec(method);
+        const std::string owner = role.substr(0, role.find('_'));
+        std::string name = role.substr(role.find('_') + 1);
+        const std::string path = zel::javaClassPath(spec.owner);
+        EXPECT_EQ(path.substr(path.rfind('/') + 1), owner);
+        if (name.compare(0, 4, "init") == 0) {
+            if (name.size() > 4) {
+                std::size_t strings = 0;
+                const std::string parameter = "Ljava/lang/String;";
+                for (std::size_t at = 0; (at = std::string(spec.signature).find(parameter, at)) != std::string::npos;
+                     at += parameter.size()) {
+                    ++strings;
+                }
+                EXPECT_EQ(std::to_string(strings), name.substr(4)) << spec.signature;
+            }
+            name = "<init>";
+        }
+        EXPECT_EQ(std::string(spec.name), name);
+    }
+}
+
+TEST(ZelCatalogueFirstUseTest, LaterCallsReturnTheSameCatalogueWithoutLookup) {
+    ZelISRAdapterJniManager* first = ZelISRAdapterJniManager::isrAdapterJniManager();
+    ZelCaptureSink sink(4);
+    ZelJNI::setVerbose(true);
+    std::vector<ZelISRAdapterJniManager*> later;
+    const std::string printed = printedBy([&] {
+        later = accessorFromThreads(4);
+        later.push_back(ZelISRAdapterJniManager::isrAdapterJniManager());
+    });
+    ZelJNI::setVerbose(false);
+
+    for (ZelISRAdapterJniManager* catalogue : later) EXPECT_EQ(catalogue, first);
+    EXPECT_TRUE(sink.recordsOf(zelcat::kInitialise).empty());
+    EXPECT_EQ(occurrences(printed, kConfirmation), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Helpers of the catalogue tests, on top of the JVM harness: registry exceptions made through
+// JNI, a known exception thrown by a real scripted registry call, a check of which catalogue
+// entries were filled, and catching a native exception with its details.
+//
+// Every helper that calls Java checks for a Java exception right after the call, so that
+// -Xcheck:jni has nothing to report, and turns an unexpected one into a test failure.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <jni.h>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ZelException.hpp"
+#include "ZelISRAdapterJniManager.hpp"
+#include "ZelLog.hpp"
+#include "ZelTestJvm.hpp"
+#include "ZelWstring.hpp"
+
+namespace zelcat {
+
+constexpr const char* kRecoverable = "com/quarn/broker/plugin/RzRecoverableException";
+constexpr const char* kScriptedRecoverable = "zelisr/script/ScriptedRecoverableException";
+constexpr const char* kRz = "com/quarn/broker/plugin/RzException";
+constexpr const char* kInitialise = "ZelISRAdapterJniManager::initialise";
+constexpr const char* kCheck = "ZelISRAdapterJniManager::checkForKnownExceptions";
+constexpr const char* kProcess = "ZelISRAdapterJniManager::processKnownException";
+
+// new <classPath>(number, traceText, inserts) for RzException and its subclasses; a null
+// traceText or inserts stays null.
+inline jthrowable newRz(JNIEnv* env, const char* classPath, jlong number, const char* traceText,
+                        jobjectArray inserts) {
+    jclass type = zelFindClass(env, classPath);
+    jmethodID init = env->GetMethodID(type, "<init>", "(JLjava/lang/String;[Ljava/lang/Object;)V");
+    jstring text = traceText != nullptr ? zelJavaString(env, std::string(traceText)) : nullptr;
+    jobject result = env->NewObject(type, init, number, text, inserts);
+    zelNoJavaException(env, std::string("new ") + classPath);
+    env->DeleteLocalRef(text);
+    env->DeleteLocalRef(type);
+    return static_cast<jthrowable>(result);
+}
+
+inline jthrowable newRuntime(JNIEnv* env, const char* message) {
+    jclass type = zelFindClass(env, "java/lang/RuntimeException");
+    jmethodID init = env->GetMethodID(type, "<init>", "(Ljava/lang/String;)V");
+    jstring text = zelJavaString(env, std::string(message));
+    jobject result = env->NewObject(type, init, text);
+    zelNoJavaException(env, "new RuntimeException");
+    env->DeleteLocalRef(text);
+    env->DeleteLocalRef(type);
+    return static_cast<jthrowable>(result);
+}
+
+inline void systemGc(JNIEnv* env) {
+    jclass system = zelFindClass(env, "java/lang/System");
+    env->CallStaticVoidMethod(system, env->GetStaticMethodID(system, "gc", "()V"));
+    zelNoJavaException(env, "System.gc");
+    env->DeleteLocalRef(system);
+}
+
+// Has the Java ISRAdapter.btdExists throw (per the rule just set) and returns what it threw,
+// cleared. Only exceptions thrown by a scripted rule consult the RzException.* rules.
+inline jthrowable thrownByBtdExists(JNIEnv* env) {
+    jclass adapter = zelFindClass(env, "com/quarn/broker/isr/ISRAdapter");
+    jmethodID getInstance = env->GetStaticMethodID(adapter, "getInstance", "()Lcom/quarn/broker/isr/ISRAdapter;");
+    jobject instance = env->CallStaticObjectMethod(adapter, getInstance);
+    if (!zelNoJavaException(env, "ISRAdapter.getInstance")) return nullptr;
+    jmethodID btdExists = env->GetMethodID(adapter, "btdExists", "(Ljava/lang/String;)Z");
+    jstring name = zelJavaString(env, std::string("any"));
+    env->CallBooleanMethod(instance, btdExists, name);
+    jthrowable thrown = env->ExceptionOccurred();
+    env->ExceptionClear();
+    env->DeleteLocalRef(name);
+    env->DeleteLocalRef(instance);
+    env->DeleteLocalRef(adapter);
+    if (thrown == nullptr) ADD_FAILURE() << "the scripted btdExists did not throw";
+    return thrown;
+}
+
+// A known exception thrown by a scripted registry call; with failingAccessor (an
+// "RzException.*" key) that accessor of it throws a RuntimeException.
+inline jthrowable scriptedKnown(JNIEnv* env, jlong number, const std::string& traceText,
+                                const std::vector<jobject>& inserts, const char* failingAccessor = nullptr) {
+    ZelScript::reset();
+    ZelScript::failKnownObjects("ISRAdapter.btdExists", number, traceText, inserts);
+    if (failingAccessor != nullptr) ZelScript::failRuntime(failingAccessor, std::string("accessor failed"));
+    return thrownByBtdExists(env);
+}
+
+// ---- native side ----
+
+inline std::vector<std::string> utf8(const std::vector<ZelWstring>& texts) {
+    std::vector<std::string> result;
+    for (const ZelWstring& value : texts) result.push_back(value.toUtf8());
+    return result;
+}
+
+// What a caught native exception carried.
+struct Caught {
+    ZelExceptionDetails details;
+    int itemType;
+    std::string exceptionType;  // "recoverable" or "fatal"
+};
+
+// Runs call and returns the native exception it raised; no exception, or one of another kind, is
+// a test failure and gives an empty result.
+inline std::optional<Caught> raisedBy(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const ZelRecoverableException& raised) {
+        return Caught{raised.details(), raised.itemType(), "recoverable"};
+    } catch (const ZelFatalException& raised) {
+        return Caught{raised.details(), raised.itemType(), "fatal"};
+    } catch (const std::exception& other) {
+        ADD_FAILURE() << "unexpected exception: " << other.what();
+        return std::nullopt;
+    }
+    ADD_FAILURE() << "nothing was raised";
+    return std::nullopt;
+}
+
+// Every class reference and method identifier of the catalogue is set, except the given ones,
+// which are null.
+inline void expectFilledExcept(const ZelISRAdapterJniManager& catalogue, const std::set<zel::JavaClass>& noClass,
+                               const std::set<zel::JavaMethod>& noMethod) {
+    for (std::size_t c = 0; c < zel::kJavaClassCount; ++c) {
+        const auto javaClass = static_cast<zel::JavaClass>(c);
+        SCOPED_TRACE(zel::javaClassPath(javaClass));
+        EXPECT_EQ(catalogue.javaClass(javaClass) == nullptr, noClass.count(javaClass) == 1);
+    }
+    for (std::size_t m = 0; m < zel::kJavaMethodCount; ++m) {
+        const auto method = static_cast<zel::JavaMethod>(m);
+        const zel::JavaMethodSpec& spec = zel::javaMethodSpec(method);
+        SCOPED_TRACE(std::string(zel::javaClassPath(spec.owner)) + "." + spec.name + spec.signature);
+        EXPECT_EQ(catalogue.method(method) == nullptr, noMethod.count(method) == 1);
+    }
+}
+
+// The records of function, each as "<kind>|insert|insert..." (trace ids left out).
+inline std::vector<std::string> shapes(const std::vector<ZelLogRecord>& records) {
+    std::vector<std::string> result;
+    for (const ZelLogRecord& record : records) {
+        std::string line = zelLogKindName(record.kind);
+        for (const std::string& insert : record.inserts) line += "|" + insert;
+        result.push_back(line);
+    }
+    return result;
+}
+
+}  // namespace zelcat
