@@ -1,0 +1,45 @@
+#include "ZelAllocationCounter.hpp"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<bool> gCounting{false};
+std::atomic<std::size_t> gCountedSize{0};
+std::atomic<int> gCounted{0};
+
+}  // namespace
+
+namespace zeltest {
+
+void startCountingAllocations(std::size_t size) noexcept {
+    gCounted.store(0);
+    gCountedSize.store(size);
+    gCounting.store(true);
+}
+
+int stopCountingAllocations() noexcept {
+    gCounting.store(false);
+    return gCounted.load();
+}
+
+}  // namespace zeltest
+
+// The other forms of operator new and delete of the standard library come down to these.
+void* operator new(std::size_t size) {
+    if (gCounting.load(std::memory_order_acquire) && size == gCountedSize.load(std::memory_order_relaxed)) {
+        gCounted.fetch_add(1);
+    }
+    for (;;) {
+        if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+        std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) throw std::bad_alloc();
+        handler();
+    }
+}
+
+void operator delete(void* memory) noexcept { std::free(memory); }
+
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
