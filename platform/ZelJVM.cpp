@@ -1,6 +1,7 @@
 #include "ZelJVM.hpp"
 
 #include <atomic>
+#include <exception>
 
 #include "ZelException.hpp"
 #include "ZelLog.hpp"
@@ -50,12 +51,12 @@ public:
 };
 
 [[noreturn]] void raiseNoJvm(int line, const char* what, jint code) {
-    ZelExceptionDetails details(kSourceFile, line, kGetEnvironment, ZelLog::iDefaultLogSource, ZelJVM::iNoJvmMessage,
-                                0);
+    ZelExceptionDetails details(kSourceFile, line, kGetEnvironment, ZelLog::iDefaultLogSource,
+                                ZelJVM::iNoJvmMessage, 0);
     details << what;
     if (code != JNI_OK) details << static_cast<int>(code);
     ZelFatalException(details, kFatalItemType).raise();
-    throw;  // not reached: raise() throws
+    std::terminate();  // not reached: raise() throws
 }
 
 JNIEnv* attach(JavaVM* vm) {
@@ -73,11 +74,17 @@ JNIEnv* attach(JavaVM* vm) {
         // ends, which as a daemon keeps nothing from shutting down; it is not counted.
         return env;
     }
-    gAttachedThreads.fetch_add(1, std::memory_order_relaxed);
+    // Attached by us before, to a JVM that is no longer the one named: the guard exists already
+    // and detaches from the JVM cached last.
+    const bool guarded = tCached.iVm != nullptr;
     tCached = CachedEnvironment{vm, env, false};
-    // Constructed here, on the first attach of this thread, so its destructor runs at thread end.
-    thread_local DetachGuard guard;
-    (void)guard;
+    if (!guarded) {
+        gAttachedThreads.fetch_add(1, std::memory_order_relaxed);
+        // Constructed here, on the first attach of this thread, so its destructor runs at the
+        // thread's end.
+        thread_local DetachGuard guard;
+        (void)guard;
+    }
     return env;
 }
 
@@ -95,15 +102,12 @@ JNIEnv* ZelJVM::getEnvironment() {
     const jint rc = vm->GetEnv(reinterpret_cast<void**>(&env), kJniVersion);
     if (rc == JNI_OK && env != nullptr) return env;
     if (rc != JNI_EDETACHED) raiseNoJvm(__LINE__, "GetEnv failed", rc == JNI_OK ? JNI_ERR : rc);
-    if (tCached.iVm != nullptr && tCached.iVm != vm) {
-        // The thread was attached by us to another JVM than the one named now; that JVM is gone
-        // for this layer (one JVM per process). Forget it, keeping its guard for the thread end.
-        tCached.iVm = vm;
-    }
     return attach(vm);
 }
 
-void ZelJVM::setJavaVM(JavaVM* vm) noexcept { gNamedVm.store(vm, std::memory_order_release); }
+void ZelJVM::setJavaVM(JavaVM* vm) noexcept {
+    gNamedVm.store(vm, std::memory_order_release);
+}
 
 JavaVM* ZelJVM::javaVM() noexcept {
     JavaVM* named = gNamedVm.load(std::memory_order_acquire);
@@ -114,4 +118,6 @@ JavaVM* ZelJVM::javaVM() noexcept {
     return created;
 }
 
-std::size_t ZelJVM::attachedThreadCount() noexcept { return gAttachedThreads.load(std::memory_order_relaxed); }
+std::size_t ZelJVM::attachedThreadCount() noexcept {
+    return gAttachedThreads.load(std::memory_order_relaxed);
+}

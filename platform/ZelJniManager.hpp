@@ -39,6 +39,9 @@ public:
     jclass exceptionHolderClass() const noexcept { return iExceptionHolderClass; }
 
     static constexpr std::uint32_t iConversionMessage = 0xC0000E81;
+    // Message number of the fatal exception raised when the constructor cannot make its global
+    // reference to java.lang.Throwable.
+    static constexpr std::uint32_t iSetupMessage = 0xC0000E82;
 
 protected:
     // Both arguments may be null; they name the catalogue in diagnostics when given.

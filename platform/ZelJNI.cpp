@@ -1,0 +1,229 @@
+#include "ZelJNI.hpp"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "ZelJVM.hpp"
+#include "ZelWstring.hpp"
+
+namespace {
+
+std::atomic<bool> gVerbose{false};
+std::atomic<bool> gAddContext{true};
+
+// The class loader named by setISRClassLoader (a global reference), and the system class loader
+// once it has been looked up. Guarded by gLoaderLock, which is never held while Java code runs.
+std::mutex gLoaderLock;
+jobject gNamedLoader = nullptr;
+jobject gSystemLoader = nullptr;
+// ClassLoader.loadClass: a method of a bootstrap class, valid for the life of the JVM.
+std::atomic<jmethodID> gLoadClass{nullptr};
+
+// Deletes a local reference on every way out.
+class LocalRef {
+public:
+    LocalRef(JNIEnv* env, jobject ref) noexcept : iEnv(env), iRef(ref) {}
+    ~LocalRef() {
+        if (iRef != nullptr) iEnv->DeleteLocalRef(iRef);
+    }
+    LocalRef(const LocalRef&) = delete;
+    LocalRef& operator=(const LocalRef&) = delete;
+    jobject get() const noexcept { return iRef; }
+
+private:
+    JNIEnv* iEnv;
+    jobject iRef;
+};
+
+// Clears a pending Java exception (printing it first in verbose mode); true when there was one.
+bool clearException(JNIEnv* env) {
+    if (!env->ExceptionCheck()) return false;
+    if (gVerbose.load(std::memory_order_relaxed)) env->ExceptionDescribe();
+    env->ExceptionClear();
+    return true;
+}
+
+// ClassLoader.loadClass, looked up once.
+jmethodID loadClassMethod(JNIEnv* env, jclass classLoaderClass) {
+    jmethodID method = gLoadClass.load(std::memory_order_acquire);
+    if (method != nullptr) return method;
+    method = env->GetMethodID(classLoaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
+    if (clearException(env)) return nullptr;
+    gLoadClass.store(method, std::memory_order_release);
+    return method;
+}
+
+// A local reference to the loader to use: the named one, else the system class loader (looked
+// up now on first use). Null when neither can be had.
+jobject currentLoader(JNIEnv* env, jclass classLoaderClass) {
+    {
+        std::lock_guard<std::mutex> lock(gLoaderLock);
+        jobject loader = gNamedLoader != nullptr ? gNamedLoader : gSystemLoader;
+        if (loader != nullptr) return env->NewLocalRef(loader);
+    }
+    // getSystemClassLoader runs Java code: outside the lock.
+    jmethodID getSystem =
+        env->GetStaticMethodID(classLoaderClass, "getSystemClassLoader", "()Ljava/lang/ClassLoader;");
+    if (clearException(env) || getSystem == nullptr) return nullptr;
+    jobject system = env->CallStaticObjectMethod(classLoaderClass, getSystem);
+    if (clearException(env) || system == nullptr) return nullptr;
+    jobject global = env->NewGlobalRef(system);
+    if (clearException(env) || global == nullptr) return system;
+    std::lock_guard<std::mutex> lock(gLoaderLock);
+    if (gSystemLoader == nullptr) {
+        gSystemLoader = global;
+    } else {
+        env->DeleteGlobalRef(global);  // another thread was first
+    }
+    if (gNamedLoader != nullptr) {
+        // Named meanwhile: that one wins.
+        env->DeleteLocalRef(system);
+        return env->NewLocalRef(gNamedLoader);
+    }
+    return system;
+}
+
+// The UTF-16 form of a class name (UTF-8, JNI path) in the dotted form loadClass wants.
+jstring binaryName(JNIEnv* env, const char* path) {
+    std::string dotted(path);
+    for (char& c : dotted) {
+        if (c == '/') c = '.';
+    }
+    const ZelWstring wide = ZelWstring::fromUtf8(dotted);
+    std::vector<jchar> units;
+    units.reserve(wide.length());
+    for (const wchar_t unit : wide.str()) {
+        const auto value = static_cast<std::uint32_t>(unit);
+        if constexpr (sizeof(wchar_t) == 2) {
+            units.push_back(static_cast<jchar>(value));
+        } else if (value > 0xFFFFu && value <= 0x10FFFFu) {
+            units.push_back(static_cast<jchar>(0xD800u + ((value - 0x10000u) >> 10)));
+            units.push_back(static_cast<jchar>(0xDC00u + ((value - 0x10000u) & 0x3FFu)));
+        } else {
+            units.push_back(static_cast<jchar>(value > 0xFFFFu ? 0xFFFDu : value));
+        }
+    }
+    const jchar none = 0;
+    jstring name = env->NewString(units.empty() ? &none : units.data(), static_cast<jsize>(units.size()));
+    if (clearException(env)) return nullptr;
+    return name;
+}
+
+// Loads one class through the loader, or FindClass when there is no loader. Null when it
+// cannot be found; no exception is left pending.
+jclass loadClass(JNIEnv* env, jobject loader, jmethodID loadClassId, const char* path) {
+    if (loader == nullptr || loadClassId == nullptr) {
+        jclass found = env->FindClass(path);
+        if (clearException(env)) return nullptr;
+        return found;
+    }
+    LocalRef name(env, binaryName(env, path));
+    if (name.get() == nullptr) return nullptr;
+    jobject found = env->CallObjectMethod(loader, loadClassId, name.get());
+    if (clearException(env)) return nullptr;
+    return static_cast<jclass>(found);
+}
+
+}  // namespace
+
+ZelJNI::Failure::Failure(std::int32_t kind, std::string className, std::string memberName)
+    : iKind(kind), iClassName(std::move(className)), iMemberName(std::move(memberName)) {
+    switch (iKind) {
+        case Class:
+            iWhat = "Java class not found: " + iClassName;
+            break;
+        case Method:
+            iWhat = "Java method not found: " + iMemberName + " in class " + iClassName;
+            break;
+        case Field:
+            iWhat = "Java field not found: " + iMemberName + " in class " + iClassName;
+            break;
+        default:
+            iWhat = "Java lookup failed (kind " + std::to_string(iKind) + "): " + iClassName +
+                    (iMemberName.empty() ? "" : " " + iMemberName);
+    }
+}
+
+const char* ZelJNI::Failure::what() const noexcept {
+    return iWhat.c_str();
+}
+
+void ZelJNI::findClassesAndMethodsUsingISRClassLoader(ClassInfo* table, JNIEnv* env) {
+    if (table == nullptr) return;
+    if (env == nullptr) env = ZelJVM::getEnvironment();
+
+    // Cannot fail in a working JVM; should it, FindClass stands in for the loader.
+    LocalRef classLoaderClass(env, env->FindClass("java/lang/ClassLoader"));
+    clearException(env);
+    jmethodID loadClassId = nullptr;
+    jobject loaderRef = nullptr;
+    if (classLoaderClass.get() != nullptr) {
+        const auto loaderClass = static_cast<jclass>(classLoaderClass.get());
+        loadClassId = loadClassMethod(env, loaderClass);
+        loaderRef = currentLoader(env, loaderClass);
+    }
+    LocalRef loader(env, loaderRef);
+
+    std::optional<Failure> first;
+    for (ClassInfo* info = table; info->iClass != nullptr; ++info) {
+        const char* className = info->iName != nullptr ? info->iName : "";
+        LocalRef found(env, loadClass(env, loader.get(), loadClassId, className));
+        jclass global = nullptr;
+        if (found.get() != nullptr) {
+            global = static_cast<jclass>(env->NewGlobalRef(found.get()));
+            if (clearException(env)) global = nullptr;
+        }
+        if (global == nullptr) {
+            if (!first) first.emplace(Failure::Class, className, "");
+            continue;
+        }
+        *info->iClass = global;
+
+        for (MethodInfo* method = info->iMethods; method != nullptr && method->iMethod != nullptr; ++method) {
+            const char* name = method->iName != nullptr ? method->iName : "";
+            const char* signature = method->iSignature != nullptr ? method->iSignature : "";
+            jmethodID id = method->iStatic == 1 ? env->GetStaticMethodID(global, name, signature)
+                                                : env->GetMethodID(global, name, signature);
+            if (clearException(env) || id == nullptr) {
+                if (!first) first.emplace(Failure::Method, className, name);
+                continue;
+            }
+            *method->iMethod = id;
+        }
+    }
+    if (first) throw *first;
+}
+
+void ZelJNI::setISRClassLoader(JNIEnv* env, jobject classLoader) {
+    if (env == nullptr) env = ZelJVM::getEnvironment();
+    jobject global = nullptr;
+    if (classLoader != nullptr) {
+        global = env->NewGlobalRef(classLoader);
+        if (clearException(env)) global = nullptr;
+    }
+    jobject previous = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gLoaderLock);
+        previous = gNamedLoader;
+        gNamedLoader = global;
+    }
+    if (previous != nullptr) env->DeleteGlobalRef(previous);
+}
+
+void ZelJNI::setVerbose(bool on) noexcept {
+    gVerbose.store(on, std::memory_order_relaxed);
+}
+bool ZelJNI::verbose() noexcept {
+    return gVerbose.load(std::memory_order_relaxed);
+}
+
+void ZelJNI::setAddContext(bool on) noexcept {
+    gAddContext.store(on, std::memory_order_relaxed);
+}
+bool ZelJNI::addContext() noexcept {
+    return gAddContext.load(std::memory_order_relaxed);
+}

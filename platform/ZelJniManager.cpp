@@ -1,0 +1,205 @@
+#include "ZelJniManager.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "ZelException.hpp"
+#include "ZelJNI.hpp"
+#include "ZelJVM.hpp"
+#include "ZelLog.hpp"
+
+namespace {
+
+constexpr const char* kSourceFile = "platform/ZelJniManager";
+constexpr int kRecoverableItemType = 4;
+constexpr int kFatalItemType = 3;
+// Strings up to this many UTF-16 units convert through a buffer on the stack; Java strings are
+// read in pieces of this size.
+constexpr std::size_t kStackUnits = 256;
+constexpr auto kMaxUnits = static_cast<std::size_t>(std::numeric_limits<jsize>::max());
+
+bool describeAndClear(JNIEnv* env) {
+    if (!env->ExceptionCheck()) return false;
+    env->ExceptionDescribe();
+    env->ExceptionClear();
+    return true;
+}
+
+[[noreturn]] void raise(int line, const char* function, std::uint32_t messageNumber, int itemType,
+                        const std::string& name, const char* what) {
+    ZelExceptionDetails details(kSourceFile, line, function, ZelLog::iDefaultLogSource, messageNumber, 0);
+    details << what;
+    if (!name.empty()) details << name;
+    if (itemType == kFatalItemType) {
+        ZelFatalException(details, itemType).raise();
+    } else {
+        ZelRecoverableException(details, itemType).raise();
+    }
+    std::terminate();  // not reached: raise() throws
+}
+
+constexpr bool isHighSurrogate(std::uint32_t unit) noexcept {
+    return unit >= 0xD800u && unit <= 0xDBFFu;
+}
+constexpr bool isLowSurrogate(std::uint32_t unit) noexcept {
+    return unit >= 0xDC00u && unit <= 0xDFFFu;
+}
+constexpr bool isSupplementary(std::uint32_t value) noexcept {
+    return value > 0xFFFFu && value <= 0x10FFFFu;
+}
+
+}  // namespace
+
+ZelJniManager::ZelJniManager(const char* name, const std::string* description) {
+    if (name != nullptr) iName = name;
+    if (description != nullptr && !description->empty()) {
+        iName += iName.empty() ? *description : " (" + *description + ")";
+    }
+
+    JNIEnv* env = ZelJVM::getEnvironment();
+    jclass throwable = env->FindClass("java/lang/Throwable");
+    if (describeAndClear(env) || throwable == nullptr) {
+        raise(__LINE__, "ZelJniManager::ZelJniManager", iSetupMessage, kFatalItemType, iName,
+              "FindClass(java/lang/Throwable) failed");
+    }
+    iExceptionHolderClass = static_cast<jclass>(env->NewGlobalRef(throwable));
+    env->DeleteLocalRef(throwable);
+    if (describeAndClear(env) || iExceptionHolderClass == nullptr) {
+        iExceptionHolderClass = nullptr;
+        raise(__LINE__, "ZelJniManager::ZelJniManager", iSetupMessage, kFatalItemType, iName,
+              "NewGlobalRef(java/lang/Throwable) failed");
+    }
+}
+
+ZelJniManager::~ZelJniManager() {
+    if (iExceptionHolderClass == nullptr || ZelJVM::javaVM() == nullptr) return;
+    try {
+        ZelJVM::getEnvironment()->DeleteGlobalRef(iExceptionHolderClass);
+    } catch (...) {
+        // No environment for this thread: the reference goes with the JVM.
+    }
+}
+
+bool ZelJniManager::processKnownException(JNIEnv*, jobject, std::uint32_t&, ZelWstring&,
+                                          std::vector<ZelWstring>&) const {
+    return false;
+}
+
+bool ZelJniManager::checkForKnownExceptions(JNIEnv*, jobject, ZelJniReturn&) const {
+    return false;
+}
+
+jstring ZelJniManager::ZelWstringTojavaString(JNIEnv* env, const ZelWstring& text) const {
+    static constexpr const char* kFunction = "ZelJniManager::ZelWstringTojavaString";
+    jstring result = nullptr;
+    if constexpr (sizeof(wchar_t) == 2) {
+        // UTF-16 already: handed over as it is.
+        if (text.length() > kMaxUnits)
+            raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName,
+                  "String too long for Java");
+        result =
+            env->NewString(reinterpret_cast<const jchar*>(text.data()), static_cast<jsize>(text.length()));
+    } else {
+        const wchar_t* data = text.data();
+        const std::size_t length = text.length();
+        std::size_t units = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            units += isSupplementary(static_cast<std::uint32_t>(data[i])) ? 2 : 1;
+        if (units > kMaxUnits)
+            raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName,
+                  "String too long for Java");
+
+        jchar stackBuffer[kStackUnits];
+        std::unique_ptr<jchar[]> heapBuffer;
+        jchar* buffer = stackBuffer;
+        if (units > kStackUnits) {
+            heapBuffer.reset(new jchar[units]);
+            buffer = heapBuffer.get();
+        }
+        jchar* out = buffer;
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto value = static_cast<std::uint32_t>(data[i]);
+            if (value <= 0xFFFFu) {
+                *out++ = static_cast<jchar>(value);  // U+0000 and lone surrogates as they are
+            } else if (value <= 0x10FFFFu) {
+                *out++ = static_cast<jchar>(0xD800u + ((value - 0x10000u) >> 10));
+                *out++ = static_cast<jchar>(0xDC00u + ((value - 0x10000u) & 0x3FFu));
+            } else {
+                *out++ = 0xFFFD;  // not a character
+            }
+        }
+        result = env->NewString(buffer, static_cast<jsize>(units));
+    }
+    if (describeAndClear(env) || result == nullptr) {
+        raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName, "NewString failed");
+    }
+    return result;
+}
+
+ZelWstring ZelJniManager::javaStringToZelWstring(JNIEnv* env, jstring text, bool releaseLocalRef) const {
+    struct Release {
+        JNIEnv* iEnv;
+        jstring iText;
+        ~Release() {
+            if (iText != nullptr) iEnv->DeleteLocalRef(iText);
+        }
+    } release{env, releaseLocalRef ? text : nullptr};
+    return javaStringToZelWstringInternal(env, text);
+}
+
+ZelWstring ZelJniManager::javaStringToZelWstringInternal(JNIEnv* env, jstring text) const {
+    static constexpr const char* kFunction = "ZelJniManager::javaStringToZelWstring";
+    if (text == nullptr) return ZelWstring();
+    const jsize length = env->GetStringLength(text);
+    if (describeAndClear(env) || length < 0) {
+        raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName, "GetStringLength failed");
+    }
+
+    std::wstring out;
+    if constexpr (sizeof(wchar_t) == 2) {
+        out.resize(static_cast<std::size_t>(length));
+        if (length > 0) env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(&out[0]));
+    } else {
+        // Code points never outnumber the units: one reservation.
+        out.reserve(static_cast<std::size_t>(length));
+        jchar buffer[kStackUnits];
+        std::uint32_t high = 0;  // a high surrogate waiting for its low half
+        for (jsize start = 0; start < length;) {
+            const jsize count = std::min<jsize>(static_cast<jsize>(kStackUnits), length - start);
+            env->GetStringRegion(text, start, count, buffer);
+            if (env->ExceptionCheck()) break;
+            for (jsize i = 0; i < count; ++i) {
+                const std::uint32_t unit = buffer[i];
+                if (high != 0) {
+                    if (isLowSurrogate(unit)) {
+                        out.push_back(
+                            static_cast<wchar_t>(0x10000u + ((high - 0xD800u) << 10) + (unit - 0xDC00u)));
+                        high = 0;
+                        continue;
+                    }
+                    out.push_back(static_cast<wchar_t>(high));  // unpaired: kept as it is
+                    high = 0;
+                }
+                if (isHighSurrogate(unit)) {
+                    high = unit;
+                } else {
+                    out.push_back(static_cast<wchar_t>(unit));
+                }
+            }
+            start += count;
+        }
+        if (high != 0) out.push_back(static_cast<wchar_t>(high));
+    }
+    if (describeAndClear(env)) {
+        raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName, "GetStringRegion failed");
+    }
+    return ZelWstring(std::move(out));
+}
+
+bool ZelJniManager::verbose() const noexcept {
+    return ZelJNI::verbose();
+}

@@ -1,0 +1,161 @@
+#include "ZelJniReturn.hpp"
+
+#include <atomic>
+#include <new>
+#include <vector>
+
+#include "ZelException.hpp"
+#include "ZelJNI.hpp"
+#include "ZelJniManager.hpp"
+
+namespace {
+
+// Stands in for a text that could not be read from the Java exception.
+constexpr const wchar_t* kUnknown = L"<unknown>";
+
+// Deletes a local reference on every way out; safe with a Java exception pending.
+class LocalRef {
+public:
+    LocalRef(JNIEnv* env, jobject ref) noexcept : iEnv(env), iRef(ref) {}
+    ~LocalRef() {
+        if (iRef != nullptr) iEnv->DeleteLocalRef(iRef);
+    }
+    LocalRef(const LocalRef&) = delete;
+    LocalRef& operator=(const LocalRef&) = delete;
+    jobject get() const noexcept { return iRef; }
+
+private:
+    JNIEnv* iEnv;
+    jobject iRef;
+};
+
+bool describeAndClear(JNIEnv* env) {
+    if (!env->ExceptionCheck()) return false;
+    env->ExceptionDescribe();
+    env->ExceptionClear();
+    return true;
+}
+
+// What describing an exception needs, looked up once for the process. The method identifiers
+// belong to bootstrap classes, which are never unloaded.
+struct JavaRefs {
+    jclass iError;          // global reference to java.lang.Error
+    jmethodID iGetName;     // Class.getName
+    jmethodID iGetMessage;  // Throwable.getMessage
+};
+
+// Published once complete; a failed lookup (the JVM out of memory) is tried again next time.
+std::atomic<const JavaRefs*> gJavaRefs{nullptr};
+
+const JavaRefs* javaRefs(JNIEnv* env) {
+    const JavaRefs* refs = gJavaRefs.load(std::memory_order_acquire);
+    if (refs != nullptr) return refs;
+
+    LocalRef error(env, env->FindClass("java/lang/Error"));
+    if (describeAndClear(env)) return nullptr;
+    LocalRef classClass(env, env->FindClass("java/lang/Class"));
+    if (describeAndClear(env)) return nullptr;
+    LocalRef throwable(env, env->FindClass("java/lang/Throwable"));
+    if (describeAndClear(env)) return nullptr;
+    jmethodID getName =
+        env->GetMethodID(static_cast<jclass>(classClass.get()), "getName", "()Ljava/lang/String;");
+    if (describeAndClear(env)) return nullptr;
+    jmethodID getMessage =
+        env->GetMethodID(static_cast<jclass>(throwable.get()), "getMessage", "()Ljava/lang/String;");
+    if (describeAndClear(env)) return nullptr;
+    auto globalError = static_cast<jclass>(env->NewGlobalRef(error.get()));
+    if (describeAndClear(env) || globalError == nullptr) return nullptr;
+
+    auto* made = new (std::nothrow) JavaRefs{globalError, getName, getMessage};
+    if (made == nullptr) {
+        env->DeleteGlobalRef(globalError);
+        return nullptr;
+    }
+    const JavaRefs* expected = nullptr;
+    if (!gJavaRefs.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
+        // Another thread published first.
+        env->DeleteGlobalRef(globalError);
+        delete made;
+        return expected;
+    }
+    return made;
+}
+
+// The text that a String-returning method gives for target; a failed call gives kUnknown, a
+// null result the empty text (or kUnknown when null is not a plausible answer).
+ZelWstring javaText(JNIEnv* env, const ZelJniManager& manager, jobject target, jmethodID method,
+                    bool nullIsEmpty) {
+    jobject value = env->CallObjectMethod(target, method);
+    if (describeAndClear(env)) return ZelWstring(kUnknown);
+    LocalRef text(env, value);
+    if (value == nullptr) return nullIsEmpty ? ZelWstring() : ZelWstring(kUnknown);
+    try {
+        return manager.javaStringToZelWstring(env, static_cast<jstring>(value), false);
+    } catch (const ZelException&) {
+        return ZelWstring(kUnknown);  // the conversion has cleared what it met
+    }
+}
+
+}  // namespace
+
+ZelJniReturn::ZelJniReturn(JNIEnv* env, const ZelJniManager& manager, bool) noexcept
+    : iEnv(env), iManager(manager) {}
+
+ZelJniReturn::~ZelJniReturn() {
+    if (iExceptionHolder != nullptr) iEnv->DeleteGlobalRef(iExceptionHolder);
+}
+
+bool ZelJniReturn::exceptionThrown() {
+    if (!iEnv->ExceptionCheck()) return false;
+
+    jthrowable thrown = iEnv->ExceptionOccurred();
+    iEnv->ExceptionClear();
+    LocalRef exception(iEnv, thrown);
+
+    // A checker asked again starts afresh.
+    if (iExceptionHolder != nullptr) iEnv->DeleteGlobalRef(iExceptionHolder);
+    iExceptionHolder = nullptr;
+    iKnown = 0;
+    iMessageNumber = 0;
+    iAddContext = false;
+    iFatal = false;
+    iFirstText = ZelWstring(kUnknown);
+    iSecondText = ZelWstring(kUnknown);
+    if (thrown == nullptr) return true;
+
+    if (const JavaRefs* refs = javaRefs(iEnv)) {
+        iFatal = iEnv->IsInstanceOf(thrown, refs->iError) == JNI_TRUE;
+        LocalRef type(iEnv, iEnv->GetObjectClass(thrown));
+        if (type.get() != nullptr) iFirstText = javaText(iEnv, iManager, type.get(), refs->iGetName, false);
+        iSecondText = javaText(iEnv, iManager, thrown, refs->iGetMessage, true);
+    }
+
+    iManager.checkForKnownExceptions(iEnv, thrown, *this);
+    describeAndClear(iEnv);  // a hook is to clear what it causes; nothing stays pending
+    return true;
+}
+
+void ZelJniReturn::processRootKnownException(ZelExceptionDetails& details) {
+    if (iExceptionHolder == nullptr) return;
+
+    jobject element = iEnv->GetObjectArrayElement(static_cast<jobjectArray>(iExceptionHolder), 0);
+    if (describeAndClear(iEnv)) element = nullptr;
+    LocalRef exception(iEnv, element);
+
+    std::uint32_t messageNumber = iMessageNumber;
+    ZelWstring traceText;
+    std::vector<ZelWstring> inserts;
+    if (iManager.processKnownException(iEnv, exception.get(), messageNumber, traceText, inserts)) {
+        for (const ZelWstring& insert : inserts) details << insert;
+        details.setTraceText(traceText);
+    }
+    iAddContext = ZelJNI::addContext();
+}
+
+void ZelJniReturn::recordKnownException(jobject exceptionHolder, std::uint32_t messageNumber) noexcept {
+    if (iExceptionHolder != nullptr && iExceptionHolder != exceptionHolder)
+        iEnv->DeleteGlobalRef(iExceptionHolder);
+    iExceptionHolder = exceptionHolder;
+    iMessageNumber = messageNumber;
+    iKnown = 1;
+}
