@@ -3,6 +3,7 @@
 #   scripts/test.sh           GCC
 #   scripts/test.sh clang     Clang
 #   scripts/test.sh asan      AddressSanitizer + UndefinedBehaviorSanitizer
+#   scripts/test.sh tsan      ThreadSanitizer, over the tests whose concurrency is native
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-ci}"

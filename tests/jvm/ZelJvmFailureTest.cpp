@@ -1,0 +1,879 @@
+// How a failed Java call leaves the JVM-backed registry: one table of call points (every Java
+// call of every operation, with its label) crossed with the ways a call can fail, each checked
+// at the debug level with add-context on and at the trace level with add-context off; then what
+// the out-parameters hold at each failure point.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ZelCaptureSink.hpp"
+#include "ZelJNI.hpp"
+#include "ZelJvmRegistrySupport.hpp"
+#include "ZelLog.hpp"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+using zeljvm::JvmAdapterTest;
+using zeljvm::raisedBy;
+using zeljvm::utf8;
+
+const wchar_t* const kBTDType = L"BusinessTransactionDefinition";
+const std::string kBTDUri = "/apiv1/business/businesstransactions/";
+const std::string kRaiseFile = "registry/ZelISRAdapterImpl";
+
+constexpr std::uint32_t kCallFailure = 0xC0000E75;
+constexpr std::uint32_t kFatalCallFailure = 0xC0000E76;
+constexpr std::uint32_t kUnexpectedNull = 0xC0000E77;
+constexpr std::uint32_t kJavaNumber = 0x7A00A001;
+
+enum class Fault { Known, KnownSubclass, Runtime, RuntimeNoMessage, PlainRz, Error, Null, NullElement };
+
+const char* faultName(Fault fault) {
+    switch (fault) {
+        case Fault::Known:
+            return "known";
+        case Fault::KnownSubclass:
+            return "known subclass";
+        case Fault::Runtime:
+            return "runtime";
+        case Fault::RuntimeNoMessage:
+            return "runtime without message";
+        case Fault::PlainRz:
+            return "RzException that is not recoverable";
+        case Fault::Error:
+            return "Error";
+        case Fault::Null:
+            return "null result";
+        case Fault::NullElement:
+            return "null element";
+    }
+    return "?";
+}
+
+void apply(Fault fault, const char* key) {
+    switch (fault) {
+        case Fault::Known:
+            ZelScript::failKnown(key, kJavaNumber, "scripted failure", {"first", "second"});
+            break;
+        case Fault::KnownSubclass:
+            ZelScript::failKnownSubclass(key, kJavaNumber, "scripted failure", {"first", "second"});
+            break;
+        case Fault::Runtime:
+            ZelScript::failRuntime(key, "runtime failure");
+            break;
+        case Fault::RuntimeNoMessage:
+            ZelScript::failRuntime(key, std::nullopt);
+            break;
+        case Fault::PlainRz:
+            ZelScript::failRz(key, kJavaNumber, "plain failure");
+            break;
+        case Fault::Error:
+            ZelScript::failError(key, "error failure");
+            break;
+        case Fault::Null:
+            ZelScript::returnNull(key);
+            break;
+        case Fault::NullElement:
+            ZelScript::nullElement(key, 1);
+            break;
+    }
+}
+
+bool isKnown(Fault fault) {
+    return fault == Fault::Known || fault == Fault::KnownSubclass;
+}
+
+// The class name and message of the Java exception, as the checker describes it.
+std::pair<std::string, std::string> javaTexts(Fault fault) {
+    switch (fault) {
+        case Fault::Known:
+            return {"com.quarn.broker.plugin.RzRecoverableException", "scripted failure [first, second]"};
+        case Fault::KnownSubclass:
+            return {"zelisr.script.ScriptedRecoverableException", "scripted failure [first, second]"};
+        case Fault::Runtime:
+            return {"java.lang.RuntimeException", "runtime failure"};
+        case Fault::RuntimeNoMessage:
+            return {"java.lang.RuntimeException", ""};
+        case Fault::PlainRz:
+            return {"com.quarn.broker.plugin.RzException", "plain failure"};
+        case Fault::Error:
+            return {"java.lang.Error", "error failure"};
+        default:
+            return {};
+    }
+}
+
+Strings ordinaryInserts(const std::string& label, Fault fault) {
+    const auto [className, message] = javaTexts(fault);
+    return {"Error Making JNI Call: " + label, label, className, message};
+}
+
+struct Expected {
+    bool fatal;
+    std::uint32_t number;
+    Strings inserts;
+};
+
+Expected expectedFor(Fault fault, const std::string& label) {
+    switch (fault) {
+        case Fault::Known:
+        case Fault::KnownSubclass:
+            return {false, kJavaNumber, {"first", "second"}};
+        case Fault::Error: {
+            const auto [className, message] = javaTexts(fault);
+            return {true,
+                    kFatalCallFailure,
+                    {"Fatal Error Making JNI Call: " + label, label, className, message}};
+        }
+        case Fault::Null:
+        case Fault::NullElement:
+            return {false, kUnexpectedNull, {"Unexpected NULL returned from JNI Call in: " + label, label}};
+        default:
+            return {false, kCallFailure, ordinaryInserts(label, fault)};
+    }
+}
+
+// ---- the call points ----
+
+using Step = std::function<void(ZelISRAdapter&)>;
+
+struct CallPoint {
+    const char* operation;  // the function name is "ZelISRAdapterImpl::" + operation
+    const char* key;        // the Java call to break
+    const char* label;
+    std::vector<Fault> faults;
+    Step prepare;
+    Step run;
+};
+
+void nothing(ZelISRAdapter&) {}
+
+void twoPolicies(ZelISRAdapter& a) {
+    ZelWstring uri;
+    a.createPolicy(L"t", L"p1", L"<a/>", uri);
+    a.createPolicy(L"t", L"p2", L"<b/>", uri);
+}
+
+void twoBTDs(ZelISRAdapter& a) {
+    ZelWstring uri;
+    a.createBTD(L"b1", L"c1", uri);
+    a.createBTD(L"b2", L"c2", uri);
+}
+
+void twoServices(ZelISRAdapter& a) {
+    a.createService(L"s1", L"ns", L"<d/>");
+    a.createService(L"s2", L"ns", L"<e/>");
+}
+
+const Fault K = Fault::Known;
+const Fault R = Fault::Runtime;
+const Fault E = Fault::Error;
+const Fault N = Fault::Null;
+const Fault NE = Fault::NullElement;
+const std::vector<Fault> kEveryThrow = {Fault::Known,   Fault::KnownSubclass,
+                                        Fault::Runtime, Fault::RuntimeNoMessage,
+                                        Fault::PlainRz, Fault::Error};
+
+std::vector<Fault> with(std::vector<Fault> faults, std::initializer_list<Fault> more) {
+    faults.insert(faults.end(), more);
+    return faults;
+}
+
+std::vector<CallPoint> callPoints() {
+    const Step createService = [](ZelISRAdapter& a) { a.createService(L"s3", L"ns", L"<f/>"); };
+    const Step getServices = [](ZelISRAdapter& a) { a.getServices(); };
+    const Step getService = [](ZelISRAdapter& a) {
+        ZelISRService service(L"x", L"y", L"z");
+        a.getService(L"s1", service);
+    };
+    const Step serviceExists = [](ZelISRAdapter& a) { a.serviceExists(L"s1", L"ns"); };
+    const Step deleteService = [](ZelISRAdapter& a) { a.deleteService(L"s1"); };
+    const Step createPolicy = [](ZelISRAdapter& a) {
+        ZelWstring uri;
+        a.createPolicy(L"t", L"p3", L"<c/>", uri);
+    };
+    const Step updatePolicy = [](ZelISRAdapter& a) {
+        ZelWstring uri;
+        a.updatePolicy(L"t", L"p1", L"<c/>", uri);
+    };
+    const Step policyExists = [](ZelISRAdapter& a) { a.policyExists(L"t", L"p1"); };
+    const Step getPolicy = [](ZelISRAdapter& a) {
+        ZelWstring content, uri;
+        a.getPolicy(L"t", L"p1", content, uri);
+    };
+    const Step deletePolicy = [](ZelISRAdapter& a) { a.deletePolicy(L"t", L"p1"); };
+    const Step getPolicyNames = [](ZelISRAdapter& a) {
+        ZelWstring names;
+        a.getPolicyNames(L"t", names);
+    };
+    const Step createBTD = [](ZelISRAdapter& a) {
+        ZelWstring uri;
+        a.createBTD(L"b3", L"c3", uri);
+    };
+    const Step updateBTD = [](ZelISRAdapter& a) {
+        ZelWstring uri;
+        a.updateBTD(L"b1", L"c9", uri);
+    };
+    const Step btdExists = [](ZelISRAdapter& a) { a.btdExists(L"b1"); };
+    const Step getBTD = [](ZelISRAdapter& a) {
+        ZelWstring content, uri;
+        a.getBTD(L"b1", content, uri);
+    };
+    const Step deleteBTD = [](ZelISRAdapter& a) { a.deleteBTD(L"b1"); };
+    const Step listBTDs = [](ZelISRAdapter& a) {
+        std::vector<ZelWstring> uris;
+        a.listBTDs(uris);
+    };
+    const Step getBTDNames = [](ZelISRAdapter& a) {
+        ZelWstring names;
+        a.getBTDNames(names);
+    };
+    const Step setRepositoryDetails = [](ZelISRAdapter& a) {
+        a.setRepositoryDetails(L"a", L"b", L"c", true, L"d", L"e", 1);
+    };
+    const Step migrate = [](ZelISRAdapter& a) { a.migratePoliciesFromISR(); };
+    const Step stopMessageFlow = [](ZelISRAdapter& a) { a.stopMessageFlow(L"1", L"2", L"3", L"4"); };
+
+    return {
+        {"createService", "ISRService.<init>", "NewObject", kEveryThrow, nothing, createService},
+        {"createService",
+         "ISRAdapter.createService",
+         "method_com_quarn_broker_isr_ISRAdapter_createService",
+         {K, R, E},
+         nothing,
+         createService},
+        {"getServices",
+         "ISRAdapter.getServicesWithoutDoc",
+         "method_com_quarn_broker_isr_ISRAdapter_getServicesWithoutDoc",
+         {K, R, E, N, NE},
+         twoServices,
+         getServices},
+        {"getServices",
+         "ISRService.getName",
+         "method_com_quarn_broker_isr_ISRService_getName",
+         {K, R, E},
+         twoServices,
+         getServices},
+        {"getServices",
+         "ISRService.getNamespace",
+         "method_com_quarn_broker_isr_ISRSerivce_getNamespace",
+         {K, R, E},
+         twoServices,
+         getServices},
+        {"getService",
+         "ISRAdapter.getService",
+         "method_com_quarn_broker_isr_ISRAdapter_getService",
+         {K, R, E},
+         twoServices,
+         getService},
+        {"getService",
+         "ISRService.getName",
+         "method_com_quarn_broker_isr_ISRService_getName",
+         {K, R, E},
+         twoServices,
+         getService},
+        {"getService",
+         "ISRService.getNamespace",
+         "method_com_quarn_broker_isr_ISRSerivce_getNamespace",
+         {K, R, E},
+         twoServices,
+         getService},
+        {"getService",
+         "ISRService.getDocument",
+         "method_com_quarn_broker_isr_ISRService_getDocument",
+         {K, R, E},
+         twoServices,
+         getService},
+        {"serviceExists", "ISRService.<init>", "NewObject", {K, R, E}, twoServices, serviceExists},
+        {"serviceExists",
+         "ISRAdapter.serviceExists",
+         "method_com_quarn_broker_isr_ISRAdapter_serviceExists",
+         {K, R, E},
+         twoServices,
+         serviceExists},
+        {"deleteService",
+         "ISRAdapter.deleteService",
+         "method_com_quarn_broker_isr_ISRAdapter_deleteService",
+         {K, R, E},
+         twoServices,
+         deleteService},
+
+        {"createPolicy", "ISRPolicy.<init>", "NewObject", {K, R, E}, nothing, createPolicy},
+        {"createPolicy",
+         "ISRPolicy.validateContent",
+         "ISRPolicy_validateContent",
+         {K, R, E},
+         nothing,
+         createPolicy},
+        {"createPolicy",
+         "ISRAdapter.createPolicy",
+         "PolicyRespositoryManager_createPolicy",
+         {K, R, E},
+         nothing,
+         createPolicy},
+        {"createPolicy",
+         "ISRPolicy.getUri",
+         "PolicyRespositoryManager_createPolicy",
+         {K, R, E, N},
+         nothing,
+         createPolicy},
+        {"updatePolicy", "ISRPolicy.<init>", "NewObject", {K, R, E}, twoPolicies, updatePolicy},
+        {"updatePolicy",
+         "ISRPolicy.validateContent",
+         "ISRPolicy_validateContent",
+         {K, R, E},
+         twoPolicies,
+         updatePolicy},
+        {"updatePolicy",
+         "ISRAdapter.updatePolicy",
+         "PolicyRespositoryManager_updatePolicy",
+         {K, R, E},
+         twoPolicies,
+         updatePolicy},
+        {"updatePolicy",
+         "ISRPolicy.getUri",
+         "PolicyRespositoryManager_updatePolicy",
+         {K, R, E, N},
+         twoPolicies,
+         updatePolicy},
+        {"policyExists", "ISRPolicy.<init>", "NewObject", {K, R, E}, twoPolicies, policyExists},
+        {"policyExists",
+         "ISRAdapter.policyExists",
+         "PolicyRespositoryManager_policyExists",
+         {K, R, E},
+         twoPolicies,
+         policyExists},
+        {"getPolicy", "ISRPolicy.<init>", "NewObject", {K, R, E}, twoPolicies, getPolicy},
+        {"getPolicy",
+         "ISRAdapter.getPolicy",
+         "PolicyRespositoryManager_getPolicy",
+         {K, R, E},
+         twoPolicies,
+         getPolicy},
+        {"getPolicy", "ISRPolicy.getUri", "PolicyRespositoryManager_getPolicy", with(kEveryThrow, {N}),
+         twoPolicies, getPolicy},
+        {"getPolicy",
+         "ISRPolicy.getDocument",
+         "PolicyRespositoryManager_getPolicy",
+         {K, R, E, N},
+         twoPolicies,
+         getPolicy},
+        {"deletePolicy", "ISRPolicy.<init>", "NewObject", {K, R, E}, twoPolicies, deletePolicy},
+        {"deletePolicy",
+         "ISRAdapter.deletePolicy",
+         "PolicyRespositoryManager_deletePolicy",
+         {K, R, E},
+         twoPolicies,
+         deletePolicy},
+        {"getPolicyNames",
+         "ISRAdapter.getPolicyNames",
+         "PolicyRespositoryManager_getPolicyNames",
+         {K, R, E, N},
+         twoPolicies,
+         getPolicyNames},
+        {"getPolicyNames",
+         "ISRAdapter.getPoliciesWithoutDoc",
+         "method_com_quarn_broker_isr_ISRAdapter_getPoliciesWithoutDoc",
+         {K, R, E, N, NE},
+         twoPolicies,
+         getPolicyNames},
+        {"getPolicyNames",
+         "ISRPolicy.getName",
+         "method_com_quarn_broker_isr_ISRPolicy_getName",
+         {K, R, E},
+         twoPolicies,
+         getPolicyNames},
+
+        {"createBTD", "BTDDocument.<init>", "NewObject", {K, R, E}, nothing, createBTD},
+        {"createBTD", "ISRAdapter.createBTD", "method_com_quarn_broker_isr_ISRAdapter_createBTD", kEveryThrow,
+         nothing, createBTD},
+        {"createBTD",
+         "BTDDocument.getUri",
+         "method_com_quarn_broker_isr_BTDDocument_getUri",
+         {K, R, E, N},
+         nothing,
+         createBTD},
+        {"updateBTD", "BTDDocument.<init>", "NewObject", {K, R, E}, twoBTDs, updateBTD},
+        {"updateBTD",
+         "ISRAdapter.updateBTD",
+         "method_com_quarn_broker_isr_ISRAdapter_updateBTD",
+         {K, R, E},
+         twoBTDs,
+         updateBTD},
+        {"updateBTD",
+         "BTDDocument.getUri",
+         "method_com_quarn_broker_isr_BTDDocument_getUri",
+         {K, R, E, N},
+         twoBTDs,
+         updateBTD},
+        {"btdExists", "ISRAdapter.btdExists", "PolicyRespositoryManager_btdExists", kEveryThrow, twoBTDs,
+         btdExists},
+        {"getBTD", "BTDDocument.<init>", "NewObject", {K, R, E}, twoBTDs, getBTD},
+        {"getBTD",
+         "ISRAdapter.getBTD",
+         "method_com_quarn_broker_isr_ISRAdapter_getBTD",
+         {K, R, E},
+         twoBTDs,
+         getBTD},
+        {"getBTD",
+         "BTDDocument.getUri",
+         "method_com_quarn_broker_isr_BTDDocument_getUri",
+         {K, R, E, N},
+         twoBTDs,
+         getBTD},
+        {"getBTD",
+         "BTDDocument.getContent",
+         "method_com_quarn_broker_isr_BTDDocument_getContent",
+         {K, R, E, N},
+         twoBTDs,
+         getBTD},
+        {"deleteBTD",
+         "ISRAdapter.deleteBTD",
+         "method_com_quarn_broker_isr_ISRAdapter_deleteBTD",
+         {K, R, E},
+         twoBTDs,
+         deleteBTD},
+        {"listBTDs",
+         "ISRAdapter.getBTDs",
+         "method_com_quarn_broker_isr_ISRAdapter_getBTDs",
+         {K, R, E, N, NE},
+         twoBTDs,
+         listBTDs},
+        {"listBTDs",
+         "BTDDocument.getUri",
+         "method_com_quarn_broker_isr_BTDDocument_getUri",
+         {K, R, E, N},
+         twoBTDs,
+         listBTDs},
+        {"getBTDNames",
+         "ISRAdapter.getBTDs",
+         "method_com_quarn_broker_isr_ISRAdapter_getBTDs",
+         {K, R, E, N, NE},
+         twoBTDs,
+         getBTDNames},
+        {"getBTDNames", "BTDDocument.getName", "method_com_quarn_broker_isr_BTDDocument_getName",
+         with(kEveryThrow, {N}), twoBTDs, getBTDNames},
+
+        {"setRepositoryDetails",
+         "ISRAdapter.setRepositoryDetails",
+         "ISRAdapter_setRepositoryDetails",
+         {K, R, E},
+         nothing,
+         setRepositoryDetails},
+        {"migratePoliciesFromISR", "ISRMigration.getInstance", "ISRMigration_getInstance",
+         with(kEveryThrow, {N}), nothing, migrate},
+        {"migratePoliciesFromISR",
+         "ISRMigration.migrateISR",
+         "method_com_quarn_broker_isr_migration_ISRMigration_migrateISR",
+         {K, R, E},
+         nothing,
+         migrate},
+        {"stopMessageFlow", "MessageFlowProxy.stopMessageFlow", "MessageFlowProxy_stopMessageFlow",
+         kEveryThrow, nothing, stopMessageFlow},
+    };
+}
+
+const ZelLogRecord* firstRecord(const std::vector<ZelLogRecord>& records, ZelLogKind kind,
+                                const std::string& function) {
+    for (const ZelLogRecord& record : records) {
+        if (record.kind == kind && record.function == function) return &record;
+    }
+    return nullptr;
+}
+
+std::vector<ZelLogRecord> throwingRecords(const std::vector<ZelLogRecord>& records) {
+    std::vector<ZelLogRecord> result;
+    for (const ZelLogRecord& record : records) {
+        if (record.kind == ZelLogKind::Trace && !record.inserts.empty() &&
+            record.inserts[0] == "Throwing exception") {
+            result.push_back(record);
+        }
+    }
+    return result;
+}
+
+bool anyDebugRecord(const std::vector<ZelLogRecord>& records) {
+    for (const ZelLogRecord& record : records) {
+        if (record.kind == ZelLogKind::DebugEntry || record.kind == ZelLogKind::DebugExit ||
+            record.kind == ZelLogKind::DebugTrace) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One failing call at one trace level, and the check of everything the caller and the log see.
+void checkFailure(ZelISRAdapter& adapter, const CallPoint& point, Fault fault, int level, bool addContext) {
+    const std::string function = std::string("ZelISRAdapterImpl::") + point.operation;
+    const Expected expected = expectedFor(fault, point.label);
+
+    ZelScript::reset();
+    ZelJNI::setAddContext(addContext);
+    point.prepare(adapter);
+    apply(fault, point.key);
+
+    ZelCaptureSink sink(level);
+    const std::optional<zeljvm::Raised> raised = raisedBy([&] { point.run(adapter); });
+    const std::vector<ZelLogRecord> records = sink.records();
+    ASSERT_TRUE(raised.has_value());
+    const ZelExceptionDetails& details = raised->details;
+
+    EXPECT_EQ(raised->fatal, expected.fatal);
+    EXPECT_EQ(raised->itemType, expected.fatal ? 3 : 4);
+    EXPECT_EQ(details.messageNumber(), expected.number) << ZelLog::messageNumberText(details.messageNumber());
+    EXPECT_EQ(raised->inserts, expected.inserts);
+    EXPECT_EQ(details.functionName(), function);
+    EXPECT_EQ(details.sourceFile(), kRaiseFile);
+    EXPECT_EQ(details.logSource(), ZelLog::iDefaultLogSource);
+    EXPECT_GT(details.line(), 0);
+
+    // The operation's trace id: handed back by its debug entry record, written only at 4.
+    ZelTraceId operationId = 0;
+    if (level >= 4) {
+        const ZelLogRecord* entry = firstRecord(records, ZelLogKind::DebugEntry, function);
+        ASSERT_NE(entry, nullptr);
+        operationId = entry->traceId;
+        EXPECT_NE(operationId, 0u);
+        EXPECT_EQ(firstRecord(records, ZelLogKind::DebugExit, function), nullptr)
+            << "exit record after a failure";
+    } else {
+        EXPECT_FALSE(anyDebugRecord(records));
+    }
+    EXPECT_EQ(details.traceId(), isKnown(fault) ? 0u : operationId);
+
+    const std::vector<ZelLogRecord> throwing = throwingRecords(records);
+    if (isKnown(fault)) {
+        EXPECT_TRUE(throwing.empty())
+            << "a known Java exception is raised without a \"Throwing exception\" record";
+        EXPECT_EQ(details.traceText().toUtf8(), "scripted failure");
+        if (addContext) {
+            ASSERT_EQ(details.nested().size(), 1u);
+            const ZelException& nested = *details.nested()[0];
+            EXPECT_NE(dynamic_cast<const ZelRecoverableException*>(&nested), nullptr);
+            EXPECT_EQ(nested.itemType(), 4);
+            EXPECT_EQ(nested.details().messageNumber(), kCallFailure);
+            EXPECT_EQ(nested.details().traceId(), 0u);
+            EXPECT_EQ(nested.details().functionName(), function);
+            EXPECT_EQ(nested.details().sourceFile(), kRaiseFile);
+            EXPECT_EQ(nested.details().line(), details.line());
+            EXPECT_EQ(nested.details().logSource(), ZelLog::iDefaultLogSource);
+            EXPECT_EQ(zeljvm::insertsOf(nested.details()), ordinaryInserts(point.label, fault));
+        } else {
+            EXPECT_TRUE(details.nested().empty());
+        }
+    } else {
+        EXPECT_TRUE(details.nested().empty());
+        ASSERT_EQ(throwing.size(), 1u);
+        EXPECT_EQ(throwing[0].function, function);
+        EXPECT_EQ(throwing[0].traceId, operationId);
+        EXPECT_EQ(throwing[0].inserts,
+                  (Strings{"Throwing exception", kRaiseFile, std::to_string(details.line()),
+                           ZelLog::messageNumberText(expected.number), expected.inserts[0]}));
+    }
+    EXPECT_FALSE(zelTestEnv()->ExceptionCheck());
+}
+
+TEST_F(JvmAdapterTest, EveryFailedJavaCallRaisesItsOutcomeUnderItsLabel) {
+    for (const CallPoint& point : callPoints()) {
+        for (const Fault fault : point.faults) {
+            SCOPED_TRACE(std::string(point.operation) + ", " + point.key + ", " + faultName(fault));
+            {
+                SCOPED_TRACE("level 4, add-context on");
+                checkFailure(adapter(), point, fault, 4, true);
+            }
+            {
+                SCOPED_TRACE("level 3, add-context off");
+                checkFailure(adapter(), point, fault, 3, false);
+            }
+            ZelJNI::setAddContext(true);
+            // The adapter serves the next call as if nothing had happened.
+            ZelScript::reset();
+            point.prepare(adapter());
+            EXPECT_NO_THROW(point.run(adapter()));
+        }
+    }
+}
+
+// Below the trace level nothing is written, and the details are the same but for trace id 0.
+TEST_F(JvmAdapterTest, BelowTheTraceLevelAFailureWritesNothing) {
+    for (const Fault fault : {Fault::Runtime, Fault::Known}) {
+        SCOPED_TRACE(faultName(fault));
+        ZelScript::reset();
+        apply(fault, "ISRAdapter.btdExists");
+        ZelCaptureSink sink(2);
+        const auto raised = raisedBy([&] { adapter().btdExists(L"b"); });
+        ASSERT_TRUE(raised.has_value());
+        EXPECT_EQ(raised->details.traceId(), 0u);
+        EXPECT_EQ(raised->inserts, expectedFor(fault, "PolicyRespositoryManager_btdExists").inserts);
+        EXPECT_TRUE(sink.records().empty());
+    }
+}
+
+// A failure while the known exception is read replaces it, and leaves nothing behind.
+TEST_F(JvmAdapterTest, AFailureReadingAKnownExceptionPassesThroughTheOperation) {
+    JNIEnv* env = zelTestEnv();
+    jobject badInsert = ZelScript::badInsert("throw");
+    ZelScript::failKnownObjects("ISRAdapter.deleteBTD", kJavaNumber, "scripted failure", {badInsert});
+    env->DeleteLocalRef(badInsert);
+    const auto raised = raisedBy([&] { adapter().deleteBTD(L"b"); });
+    ASSERT_TRUE(raised.has_value());
+    EXPECT_TRUE(raised->fatal);
+    EXPECT_EQ(raised->details.messageNumber(), 0xC0001116u);
+    EXPECT_EQ(raised->inserts, Strings{"CallObjectMethod() failed"});
+    EXPECT_FALSE(env->ExceptionCheck());
+    ZelScript::reset();
+    EXPECT_FALSE(adapter().btdExists(L"b"));
+}
+
+// Nothing keeps a raised known Java exception alive: once the rule that made it is gone, a
+// collection takes it and its inserts.
+TEST_F(JvmAdapterTest, ARaisedKnownJavaExceptionIsNotKeptAlive) {
+    JNIEnv* env = zelTestEnv();
+    jobject insert = zelJavaString(env, std::string("held by the exception only"));
+    jweak watched = env->NewWeakGlobalRef(insert);
+    ZelScript::failKnownObjects("ISRAdapter.btdExists", kJavaNumber, "scripted failure", {insert});
+    env->DeleteLocalRef(insert);
+    for (int i = 0; i < 3; ++i) {
+        const auto raised = raisedBy([&] { adapter().btdExists(L"b"); });
+        ASSERT_TRUE(raised.has_value());
+        EXPECT_EQ(raised->inserts, Strings{"held by the exception only"});
+    }
+    ZelScript::reset();
+
+    jclass system = zelFindClass(env, "java/lang/System");
+    jmethodID gc = env->GetStaticMethodID(system, "gc", "()V");
+    for (int i = 0; i < 5 && !env->IsSameObject(watched, nullptr); ++i) {
+        env->CallStaticVoidMethod(system, gc);
+        ASSERT_TRUE(zelNoJavaException(env, "System.gc"));
+    }
+    EXPECT_TRUE(env->IsSameObject(watched, nullptr)) << "the exception is still reachable";
+    env->DeleteWeakGlobalRef(watched);
+    env->DeleteLocalRef(system);
+}
+
+// ---- out-parameters at the failure points ----
+
+TEST_F(JvmAdapterTest, GetPolicyWritesTheUriBeforeTheDocumentIsRead) {
+    twoPolicies(adapter());
+    ZelScript::failRuntime("ISRPolicy.getDocument", "x");
+    ZelWstring content(L"caller"), uri(L"old");
+    ASSERT_TRUE(raisedBy([&] { adapter().getPolicy(L"t", L"p1", content, uri); }));
+    EXPECT_EQ(uri.toUtf8(), "/apiv1/policy/t/p1");
+    EXPECT_EQ(content.toUtf8(), "caller");
+
+    ZelScript::reset();
+    twoPolicies(adapter());
+    ZelScript::returnNull("ISRPolicy.getUri");
+    ZelScript::clearCalls();
+    uri = L"old";
+    ASSERT_TRUE(raisedBy([&] { adapter().getPolicy(L"t", L"p1", content, uri); }));
+    EXPECT_EQ(uri.toUtf8(), "old");
+    EXPECT_EQ(content.toUtf8(), "caller");
+    EXPECT_EQ(ZelScript::calls(),
+              (Strings{R"(ISRPolicy.<init>("t", "p1", "caller"))",
+                       R"(ISRAdapter.getPolicy(ISRPolicy("t", "p1", "caller")))", "ISRPolicy.getUri()"}))
+        << "getDocument is not called after a null URI";
+}
+
+TEST_F(JvmAdapterTest, GetBTDWritesTheUriBeforeTheContentIsRead) {
+    twoBTDs(adapter());
+    ZelScript::failRuntime("BTDDocument.getContent", "x");
+    ZelWstring content(L"caller"), uri(L"old");
+    ASSERT_TRUE(raisedBy([&] { adapter().getBTD(L"b1", content, uri); }));
+    EXPECT_EQ(uri.toUtf8(), kBTDUri + "b1");
+    EXPECT_EQ(content.toUtf8(), "caller");
+}
+
+// The Java create or update has completed when its URI cannot be read; uri stays as it was.
+TEST_F(JvmAdapterTest, AWriteWhoseUriIsNullLeavesUriAsItWas) {
+    struct Case {
+        const char* name;
+        const char* key;
+        std::function<void(ZelISRAdapter&, ZelWstring&)> write;
+        Strings calls;
+        const char* label;
+    };
+    const std::vector<Case> cases = {
+        {"createBTD",
+         "BTDDocument.getUri",
+         [](ZelISRAdapter& a, ZelWstring& uri) { a.createBTD(L"b", L"c", uri); },
+         {R"(BTDDocument.<init>("b", "c"))", R"(ISRAdapter.createBTD(BTDDocument("b", "c")))",
+          "BTDDocument.getUri()"},
+         "method_com_quarn_broker_isr_BTDDocument_getUri"},
+        {"createPolicy",
+         "ISRPolicy.getUri",
+         [](ZelISRAdapter& a, ZelWstring& uri) { a.createPolicy(L"t", L"n", L"<a/>", uri); },
+         {R"(ISRPolicy.<init>("t", "n", "<a/>"))", "ISRPolicy.validateContent()",
+          R"(ISRAdapter.createPolicy(ISRPolicy("t", "n", "<a/>")))", "ISRPolicy.getUri()"},
+         "PolicyRespositoryManager_createPolicy"},
+        {"updatePolicy",
+         "ISRPolicy.getUri",
+         [](ZelISRAdapter& a, ZelWstring& uri) { a.updatePolicy(L"t", L"p1", L"<new/>", uri); },
+         {R"(ISRPolicy.<init>("t", "p1", "<new/>"))", "ISRPolicy.validateContent()",
+          R"(ISRAdapter.updatePolicy(ISRPolicy("t", "p1", "<new/>")))", "ISRPolicy.getUri()"},
+         "PolicyRespositoryManager_updatePolicy"},
+        {"updatePolicy of the BTD type",
+         "BTDDocument.getUri",
+         [](ZelISRAdapter& a, ZelWstring& uri) { a.updatePolicy(kBTDType, L"b1", L"c", uri); },
+         {R"(BTDDocument.<init>("b1", "c"))", R"(ISRAdapter.updateBTD(BTDDocument("b1", "c")))",
+          "BTDDocument.getUri()"},
+         "method_com_quarn_broker_isr_BTDDocument_getUri"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZelScript::reset();
+        twoPolicies(adapter());
+        twoBTDs(adapter());
+        ZelScript::returnNull(c.key);
+        ZelScript::clearCalls();
+        ZelWstring uri(L"old");
+        const auto raised = raisedBy([&] { c.write(adapter(), uri); });
+        ASSERT_TRUE(raised.has_value());
+        EXPECT_EQ(raised->inserts, expectedFor(Fault::Null, c.label).inserts);
+        EXPECT_EQ(uri.toUtf8(), "old");
+        EXPECT_EQ(ZelScript::calls(), c.calls);
+    }
+}
+
+// The caller's record is assigned once, after all three fields have been read.
+TEST_F(JvmAdapterTest, GetServiceLeavesTheRecordAloneUntilAllFieldsAreRead) {
+    for (const char* key : {"ISRService.getName", "ISRService.getNamespace", "ISRService.getDocument"}) {
+        SCOPED_TRACE(key);
+        ZelScript::reset();
+        twoServices(adapter());
+        ZelScript::failRuntime(key, "x");
+        ZelISRService service(L"x", L"y", L"z");
+        ASSERT_TRUE(raisedBy([&] { adapter().getService(L"s1", service); }));
+        EXPECT_EQ(service.iName.toUtf8(), "x");
+        EXPECT_EQ(service.iNamespace.toUtf8(), "y");
+        EXPECT_EQ(service.iDocument.toUtf8(), "z");
+    }
+}
+
+TEST_F(JvmAdapterTest, GetPolicyNamesWritesNamesBeforeTheListing) {
+    twoPolicies(adapter());
+    for (const char* key : {"ISRAdapter.getPoliciesWithoutDoc", "ISRPolicy.getName"}) {
+        SCOPED_TRACE(key);
+        ZelScript::failRuntime(key, "x");
+        ZelWstring names(L"old");
+        ASSERT_TRUE(raisedBy([&] { adapter().getPolicyNames(L"t", names); }));
+        EXPECT_EQ(names.toUtf8(), "p1 p2");
+        ZelScript::reset();
+        twoPolicies(adapter());
+    }
+
+    ZelScript::returnNull("ISRAdapter.getPolicyNames");
+    ZelScript::clearCalls();
+    ZelWstring names(L"old");
+    const auto raised = raisedBy([&] { adapter().getPolicyNames(L"t", names); });
+    ASSERT_TRUE(raised.has_value());
+    EXPECT_EQ(raised->inserts, expectedFor(Fault::Null, "PolicyRespositoryManager_getPolicyNames").inserts);
+    EXPECT_EQ(names.toUtf8(), "old");
+    EXPECT_EQ(ZelScript::calls(), (Strings{R"(ISRAdapter.getPolicyNames("t"))"}));
+}
+
+TEST_F(JvmAdapterTest, ListBTDsKeepsTheUrisAppendedBeforeAFailure) {
+    ZelScript::returnNames("ISRAdapter.getBTDs", {"a", "b", "c", "d"});
+    for (const Fault fault : {Fault::Runtime, Fault::Null}) {
+        SCOPED_TRACE(faultName(fault));
+        apply(fault, "BTDDocument.getUri");
+        ZelScript::skip("BTDDocument.getUri", 2);  // the element at index 2 fails
+        std::vector<ZelWstring> uris{ZelWstring(L"kept")};
+        ASSERT_TRUE(raisedBy([&] { adapter().listBTDs(uris); }));
+        EXPECT_EQ(utf8(uris), (Strings{"kept", kBTDUri + "a", kBTDUri + "b"}));
+    }
+    ZelScript::reset();
+    twoBTDs(adapter());
+    ZelWstring uri;
+    adapter().createBTD(L"b3", L"c", uri);
+    ZelScript::nullElement("ISRAdapter.getBTDs", 2);
+    std::vector<ZelWstring> uris;
+    const auto raised = raisedBy([&] { adapter().listBTDs(uris); });
+    ASSERT_TRUE(raised.has_value());
+    EXPECT_EQ(raised->inserts,
+              expectedFor(Fault::NullElement, "method_com_quarn_broker_isr_ISRAdapter_getBTDs").inserts);
+    EXPECT_EQ(utf8(uris), (Strings{kBTDUri + "b1", kBTDUri + "b2"}));
+}
+
+TEST_F(JvmAdapterTest, GetBTDNamesKeepsNamesUntilTheListingPasses) {
+    ZelScript::returnNames("ISRAdapter.getBTDs", {"a", "b", "c"});
+    ZelScript::failRuntime("BTDDocument.getName", "x");
+    ZelScript::skip("BTDDocument.getName", 2);
+    ZelWstring names(L"old");
+    ASSERT_TRUE(raisedBy([&] { adapter().getBTDNames(names); }));
+    EXPECT_EQ(names.toUtf8(), "a b") << "the names joined so far";
+
+    for (const Fault fault : {Fault::Runtime, Fault::Known, Fault::Null}) {
+        SCOPED_TRACE(faultName(fault));
+        ZelScript::reset();
+        apply(fault, "ISRAdapter.getBTDs");
+        names = L"old";
+        ASSERT_TRUE(raisedBy([&] { adapter().getBTDNames(names); }));
+        EXPECT_EQ(names.toUtf8(), "old");
+    }
+}
+
+// A call that fails before the adapter instance is reached makes no later Java call.
+TEST_F(JvmAdapterTest, AFailedCallIsTheLastJavaCallOfItsOperation) {
+    struct Case {
+        const char* name;
+        const char* key;
+        Fault fault;
+        Step run;
+        Strings calls;
+    };
+    const std::vector<Case> cases = {
+        {"createBTD: the document cannot be made",
+         "BTDDocument.<init>",
+         Fault::Runtime,
+         [](ZelISRAdapter& a) {
+             ZelWstring uri;
+             a.createBTD(L"b", L"c", uri);
+         },
+         {R"(BTDDocument.<init>("b", "c"))"}},
+        {"createService: the service cannot be made",
+         "ISRService.<init>",
+         Fault::Error,
+         [](ZelISRAdapter& a) { a.createService(L"s", L"ns", L"d"); },
+         {R"(ISRService.<init>("s", "ns", "d"))"}},
+        {"createPolicy: validateContent rejects",
+         "ISRPolicy.validateContent",
+         Fault::Known,
+         [](ZelISRAdapter& a) {
+             ZelWstring uri;
+             a.createPolicy(L"t", L"n", L"<a/>", uri);
+         },
+         {R"(ISRPolicy.<init>("t", "n", "<a/>"))", "ISRPolicy.validateContent()"}},
+        {"migratePoliciesFromISR: no migration object",
+         "ISRMigration.getInstance",
+         Fault::Null,
+         [](ZelISRAdapter& a) { a.migratePoliciesFromISR(); },
+         {"ISRMigration.getInstance()"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZelScript::reset();
+        apply(c.fault, c.key);
+        ASSERT_TRUE(raisedBy([&] { c.run(adapter()); }));
+        // Without the reads of the known exception's accessors.
+        Strings calls;
+        for (const std::string& call : ZelScript::calls()) {
+            if (call.rfind("RzException.", 0) != 0) calls.push_back(call);
+        }
+        EXPECT_EQ(calls, c.calls);
+    }
+    // Nothing was stored by the rejected policy.
+    ZelScript::reset();
+    ZelScript::failRuntime("ISRPolicy.validateContent", "x");
+    ZelWstring uri;
+    ASSERT_TRUE(raisedBy([&] { adapter().createPolicy(L"t", L"n", L"<a/>", uri); }));
+    EXPECT_FALSE(adapter().policyExists(L"t", L"n"));
+}
+
+}  // namespace

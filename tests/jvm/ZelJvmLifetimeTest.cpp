@@ -1,0 +1,123 @@
+// The life of the JVM-backed adapter: selection by container kind, the Java adapter instance
+// obtained at construction (and a construction that fails), and destruction.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ZelCaptureSink.hpp"
+#include "ZelCommonStartParameters.hpp"
+#include "ZelISRAdapter.hpp"
+#include "ZelISRAdapterStub.hpp"
+#include "ZelJvmRegistrySupport.hpp"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+using zeljvm::JvmAdapterTest;
+using zeljvm::raisedBy;
+
+bool contains(const Strings& lines, const std::string& line) {
+    for (const std::string& candidate : lines) {
+        if (candidate == line) return true;
+    }
+    return false;
+}
+
+TEST_F(JvmAdapterTest, EveryContainerKindButOneSelectsTheJvmBackedAdapterOnce) {
+    ZelISRAdapter* first = &adapter();
+    EXPECT_EQ(ZelISRAdapter::isrAdapter(L"another broker"), first);
+    // The kind is read only when an adapter is created.
+    ZelCommonStartParameters::containerInfo().setContainerKind(1);
+    EXPECT_EQ(ZelISRAdapter::isrAdapter(L"broker"), first);
+    ZelCommonStartParameters::containerInfo().setContainerKind(2);
+
+    ZelISRAdapter* current = first;
+    for (const int kind : {1, 0, 7, -1}) {
+        SCOPED_TRACE(kind);
+        delete current;
+        ZelCommonStartParameters::containerInfo().setContainerKind(kind);
+        current = ZelISRAdapter::isrAdapter(L"broker");
+        if (kind == 1) {
+            EXPECT_NE(dynamic_cast<ZelISRAdapterStub*>(current), nullptr);
+        } else {
+            EXPECT_NE(dynamic_cast<ZelISRAdapterImpl*>(current), nullptr);
+            EXPECT_FALSE(current->btdExists(L"b"));
+        }
+    }
+    ZelCommonStartParameters::containerInfo().setContainerKind(2);
+}
+
+TEST_F(JvmAdapterTest, ConstructionWithoutAJavaInstanceRaisesAndRegistersNothing) {
+    delete &adapter();
+    ZelScript::returnNull("ISRAdapter.getInstance");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const auto raised = raisedBy([] { ZelISRAdapter::isrAdapter(L"broker"); });
+        ASSERT_TRUE(raised.has_value());
+        EXPECT_FALSE(raised->fatal);
+        EXPECT_EQ(raised->details.messageNumber(), 0xC0000E77u);
+        EXPECT_EQ(raised->details.functionName(), "ZelISRAdapterImpl::ZelISRAdapterImpl");
+        EXPECT_EQ(raised->details.sourceFile(), "registry/ZelISRAdapterImpl");
+        EXPECT_EQ(raised->inserts,
+                  (Strings{"Unexpected NULL returned from JNI Call in: ISRAdapter_getInstance",
+                           "ISRAdapter_getInstance"}));
+    }
+    // Each request tried again.
+    EXPECT_EQ(ZelScript::calls(), (Strings{"ISRAdapter.getInstance()", "ISRAdapter.getInstance()"}));
+
+    ZelScript::reset();
+    ZelISRAdapter* created = nullptr;
+    {
+        ZelCaptureSink sink(3);
+        created = ZelISRAdapter::isrAdapter(L"broker");
+        const Strings lines = sink.lines();
+        EXPECT_TRUE(contains(lines, "entry ZelISRAdapterImpl::ZelISRAdapterImpl"))
+            << "no adapter was left registered";
+        EXPECT_TRUE(contains(lines, "exit ZelISRAdapterImpl::ZelISRAdapterImpl"));
+    }
+    ASSERT_NE(dynamic_cast<ZelISRAdapterImpl*>(created), nullptr);
+    ZelWstring uri;
+    created->createBTD(L"b", L"c", uri);
+    EXPECT_TRUE(created->btdExists(L"b"));
+}
+
+TEST_F(JvmAdapterTest, ConstructionFailingInJavaRaisesTheCallFailure) {
+    delete &adapter();
+    ZelScript::failRuntime("ISRAdapter.getInstance", "no registry");
+    const auto raised = raisedBy([] { ZelISRAdapter::isrAdapter(L"broker"); });
+    ASSERT_TRUE(raised.has_value());
+    EXPECT_EQ(raised->details.messageNumber(), 0xC0000E75u);
+    EXPECT_EQ(raised->inserts,
+              (Strings{"Error Making JNI Call: ISRAdapter_getInstance", "ISRAdapter_getInstance",
+                       "java.lang.RuntimeException", "no registry"}));
+    ZelScript::reset();
+    EXPECT_FALSE(zeljvm::jvmAdapter().btdExists(L"b"));
+}
+
+TEST_F(JvmAdapterTest, DestructionReleasesTheInstanceAndUnregisters) {
+    ZelISRAdapterImpl* old = &adapter();
+    {
+        ZelCaptureSink sink(3);
+        delete old;
+        EXPECT_EQ(sink.lines(), (Strings{"entry ZelISRAdapterImpl::~ZelISRAdapterImpl",
+                                         "exit ZelISRAdapterImpl::~ZelISRAdapterImpl"}));
+    }
+    // A later request builds a new adapter that works; its construction records name the
+    // adapter as their log source.
+    ZelCaptureSink sink(3);
+    ZelISRAdapterImpl& created = zeljvm::jvmAdapter();
+    const std::vector<ZelLogRecord> records = sink.recordsOf("ZelISRAdapterImpl::ZelISRAdapterImpl");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].kind, ZelLogKind::Entry);
+    EXPECT_EQ(records[1].kind, ZelLogKind::Exit);
+    EXPECT_NE(records[0].traceId, 0u);
+    EXPECT_EQ(records[1].traceId, records[0].traceId);
+    EXPECT_EQ(records[0].logSource, "ZelISRAdapterImpl");
+    EXPECT_EQ(records[1].logSource, "ZelISRAdapterImpl");
+    ZelWstring uri;
+    created.createBTD(L"b", L"c", uri);
+    EXPECT_TRUE(created.btdExists(L"b"));
+}
+
+}  // namespace
