@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "ZelTextEscape.hpp"
+
 namespace {
 
 template <typename Integer>
@@ -13,27 +15,9 @@ ZelWstring decimal(Integer value) {
     return text;
 }
 
-// Quoted for the one-line description; quotes, backslashes and line breaks are escaped.
 void appendQuoted(std::string& out, const std::string& text) {
     out += '"';
-    for (const char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += c;
-        }
-    }
+    zelAppendEscaped(out, text);
     out += '"';
 }
 

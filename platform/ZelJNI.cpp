@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ZelJVM.hpp"
+#include "ZelJniScope.hpp"
 #include "ZelWstring.hpp"
 
 namespace {
@@ -22,22 +23,6 @@ jobject gNamedLoader = nullptr;
 jobject gSystemLoader = nullptr;
 // ClassLoader.loadClass: a method of a bootstrap class, valid for the life of the JVM.
 std::atomic<jmethodID> gLoadClass{nullptr};
-
-// Deletes a local reference on every way out.
-class LocalRef {
-public:
-    LocalRef(JNIEnv* env, jobject ref) noexcept : iEnv(env), iRef(ref) {}
-    ~LocalRef() {
-        if (iRef != nullptr) iEnv->DeleteLocalRef(iRef);
-    }
-    LocalRef(const LocalRef&) = delete;
-    LocalRef& operator=(const LocalRef&) = delete;
-    jobject get() const noexcept { return iRef; }
-
-private:
-    JNIEnv* iEnv;
-    jobject iRef;
-};
 
 // Clears a pending Java exception (printing it first in verbose mode); true when there was one.
 bool clearException(JNIEnv* env) {
@@ -121,7 +106,7 @@ jclass loadClass(JNIEnv* env, jobject loader, jmethodID loadClassId, const char*
         if (clearException(env)) return nullptr;
         return found;
     }
-    LocalRef name(env, binaryName(env, path));
+    zel::LocalRef name(env, binaryName(env, path));
     if (name.get() == nullptr) return nullptr;
     jobject found = env->CallObjectMethod(loader, loadClassId, name.get());
     if (clearException(env)) return nullptr;
@@ -157,7 +142,7 @@ void ZelJNI::findClassesAndMethodsUsingISRClassLoader(ClassInfo* table, JNIEnv* 
     if (env == nullptr) env = ZelJVM::getEnvironment();
 
     // Cannot fail in a working JVM; should it, FindClass stands in for the loader.
-    LocalRef classLoaderClass(env, env->FindClass("java/lang/ClassLoader"));
+    zel::LocalRef classLoaderClass(env, env->FindClass("java/lang/ClassLoader"));
     clearException(env);
     jmethodID loadClassId = nullptr;
     jobject loaderRef = nullptr;
@@ -166,12 +151,12 @@ void ZelJNI::findClassesAndMethodsUsingISRClassLoader(ClassInfo* table, JNIEnv* 
         loadClassId = loadClassMethod(env, loaderClass);
         loaderRef = currentLoader(env, loaderClass);
     }
-    LocalRef loader(env, loaderRef);
+    zel::LocalRef loader(env, loaderRef);
 
     std::optional<Failure> first;
     for (ClassInfo* info = table; info->iClass != nullptr; ++info) {
         const char* className = info->iName != nullptr ? info->iName : "";
-        LocalRef found(env, loadClass(env, loader.get(), loadClassId, className));
+        zel::LocalRef found(env, loadClass(env, loader.get(), loadClassId, className));
         jclass global = nullptr;
         if (found.get() != nullptr) {
             global = static_cast<jclass>(env->NewGlobalRef(found.get()));

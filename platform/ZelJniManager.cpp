@@ -10,6 +10,7 @@
 #include "ZelException.hpp"
 #include "ZelJNI.hpp"
 #include "ZelJVM.hpp"
+#include "ZelJniScope.hpp"
 #include "ZelLog.hpp"
 
 namespace {
@@ -21,13 +22,6 @@ constexpr int kFatalItemType = 3;
 // read in pieces of this size.
 constexpr std::size_t kStackUnits = 256;
 constexpr auto kMaxUnits = static_cast<std::size_t>(std::numeric_limits<jsize>::max());
-
-bool describeAndClear(JNIEnv* env) {
-    if (!env->ExceptionCheck()) return false;
-    env->ExceptionDescribe();
-    env->ExceptionClear();
-    return true;
-}
 
 [[noreturn]] void raise(int line, const char* function, std::uint32_t messageNumber, int itemType,
                         const std::string& name, const char* what) {
@@ -62,13 +56,13 @@ ZelJniManager::ZelJniManager(const char* name, const std::string* description) {
 
     JNIEnv* env = ZelJVM::getEnvironment();
     jclass throwable = env->FindClass("java/lang/Throwable");
-    if (describeAndClear(env) || throwable == nullptr) {
+    if (zel::describeAndClear(env) || throwable == nullptr) {
         raise(__LINE__, "ZelJniManager::ZelJniManager", iSetupMessage, kFatalItemType, iName,
               "FindClass(java/lang/Throwable) failed");
     }
     iExceptionHolderClass = static_cast<jclass>(env->NewGlobalRef(throwable));
     env->DeleteLocalRef(throwable);
-    if (describeAndClear(env) || iExceptionHolderClass == nullptr) {
+    if (zel::describeAndClear(env) || iExceptionHolderClass == nullptr) {
         iExceptionHolderClass = nullptr;
         raise(__LINE__, "ZelJniManager::ZelJniManager", iSetupMessage, kFatalItemType, iName,
               "NewGlobalRef(java/lang/Throwable) failed");
@@ -134,7 +128,7 @@ jstring ZelJniManager::ZelWstringTojavaString(JNIEnv* env, const ZelWstring& tex
         }
         result = env->NewString(buffer, static_cast<jsize>(units));
     }
-    if (describeAndClear(env) || result == nullptr) {
+    if (zel::describeAndClear(env) || result == nullptr) {
         raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName, "NewString failed");
     }
     return result;
@@ -155,7 +149,7 @@ ZelWstring ZelJniManager::javaStringToZelWstringInternal(JNIEnv* env, jstring te
     static constexpr const char* kFunction = "ZelJniManager::javaStringToZelWstring";
     if (text == nullptr) return ZelWstring();
     const jsize length = env->GetStringLength(text);
-    if (describeAndClear(env) || length < 0) {
+    if (zel::describeAndClear(env) || length < 0) {
         raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName, "GetStringLength failed");
     }
 
@@ -194,7 +188,7 @@ ZelWstring ZelJniManager::javaStringToZelWstringInternal(JNIEnv* env, jstring te
         }
         if (high != 0) out.push_back(static_cast<wchar_t>(high));
     }
-    if (describeAndClear(env)) {
+    if (zel::describeAndClear(env)) {
         raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName, "GetStringRegion failed");
     }
     return ZelWstring(std::move(out));

@@ -7,34 +7,12 @@
 #include "ZelException.hpp"
 #include "ZelJNI.hpp"
 #include "ZelJniManager.hpp"
+#include "ZelJniScope.hpp"
 
 namespace {
 
 // Stands in for a text that could not be read from the Java exception.
 constexpr const wchar_t* kUnknown = L"<unknown>";
-
-// Deletes a local reference on every way out; safe with a Java exception pending.
-class LocalRef {
-public:
-    LocalRef(JNIEnv* env, jobject ref) noexcept : iEnv(env), iRef(ref) {}
-    ~LocalRef() {
-        if (iRef != nullptr) iEnv->DeleteLocalRef(iRef);
-    }
-    LocalRef(const LocalRef&) = delete;
-    LocalRef& operator=(const LocalRef&) = delete;
-    jobject get() const noexcept { return iRef; }
-
-private:
-    JNIEnv* iEnv;
-    jobject iRef;
-};
-
-bool describeAndClear(JNIEnv* env) {
-    if (!env->ExceptionCheck()) return false;
-    env->ExceptionDescribe();
-    env->ExceptionClear();
-    return true;
-}
 
 // What describing an exception needs, looked up once for the process. The method identifiers
 // belong to bootstrap classes, which are never unloaded.
@@ -51,20 +29,20 @@ const JavaRefs* javaRefs(JNIEnv* env) {
     const JavaRefs* refs = gJavaRefs.load(std::memory_order_acquire);
     if (refs != nullptr) return refs;
 
-    LocalRef error(env, env->FindClass("java/lang/Error"));
-    if (describeAndClear(env)) return nullptr;
-    LocalRef classClass(env, env->FindClass("java/lang/Class"));
-    if (describeAndClear(env)) return nullptr;
-    LocalRef throwable(env, env->FindClass("java/lang/Throwable"));
-    if (describeAndClear(env)) return nullptr;
+    zel::LocalRef error(env, env->FindClass("java/lang/Error"));
+    if (zel::describeAndClear(env)) return nullptr;
+    zel::LocalRef classClass(env, env->FindClass("java/lang/Class"));
+    if (zel::describeAndClear(env)) return nullptr;
+    zel::LocalRef throwable(env, env->FindClass("java/lang/Throwable"));
+    if (zel::describeAndClear(env)) return nullptr;
     jmethodID getName =
         env->GetMethodID(static_cast<jclass>(classClass.get()), "getName", "()Ljava/lang/String;");
-    if (describeAndClear(env)) return nullptr;
+    if (zel::describeAndClear(env)) return nullptr;
     jmethodID getMessage =
         env->GetMethodID(static_cast<jclass>(throwable.get()), "getMessage", "()Ljava/lang/String;");
-    if (describeAndClear(env)) return nullptr;
+    if (zel::describeAndClear(env)) return nullptr;
     auto globalError = static_cast<jclass>(env->NewGlobalRef(error.get()));
-    if (describeAndClear(env) || globalError == nullptr) return nullptr;
+    if (zel::describeAndClear(env) || globalError == nullptr) return nullptr;
 
     auto* made = new (std::nothrow) JavaRefs{globalError, getName, getMessage};
     if (made == nullptr) {
@@ -86,8 +64,8 @@ const JavaRefs* javaRefs(JNIEnv* env) {
 ZelWstring javaText(JNIEnv* env, const ZelJniManager& manager, jobject target, jmethodID method,
                     bool nullIsEmpty) {
     jobject value = env->CallObjectMethod(target, method);
-    if (describeAndClear(env)) return ZelWstring(kUnknown);
-    LocalRef text(env, value);
+    if (zel::describeAndClear(env)) return ZelWstring(kUnknown);
+    zel::LocalRef text(env, value);
     if (value == nullptr) return nullIsEmpty ? ZelWstring() : ZelWstring(kUnknown);
     try {
         return manager.javaStringToZelWstring(env, static_cast<jstring>(value), false);
@@ -110,7 +88,7 @@ bool ZelJniReturn::exceptionThrown() {
 
     jthrowable thrown = iEnv->ExceptionOccurred();
     iEnv->ExceptionClear();
-    LocalRef exception(iEnv, thrown);
+    zel::LocalRef exception(iEnv, thrown);
 
     // A checker asked again starts afresh.
     if (iExceptionHolder != nullptr) iEnv->DeleteGlobalRef(iExceptionHolder);
@@ -125,13 +103,13 @@ bool ZelJniReturn::exceptionThrown() {
 
     if (const JavaRefs* refs = javaRefs(iEnv)) {
         iFatal = iEnv->IsInstanceOf(thrown, refs->iError) == JNI_TRUE;
-        LocalRef type(iEnv, iEnv->GetObjectClass(thrown));
+        zel::LocalRef type(iEnv, iEnv->GetObjectClass(thrown));
         if (type.get() != nullptr) iFirstText = javaText(iEnv, iManager, type.get(), refs->iGetName, false);
         iSecondText = javaText(iEnv, iManager, thrown, refs->iGetMessage, true);
     }
 
     iManager.checkForKnownExceptions(iEnv, thrown, *this);
-    describeAndClear(iEnv);  // a hook is to clear what it causes; nothing stays pending
+    zel::describeAndClear(iEnv);  // a hook is to clear what it causes; nothing stays pending
     return true;
 }
 
@@ -139,8 +117,8 @@ void ZelJniReturn::processRootKnownException(ZelExceptionDetails& details) {
     if (iExceptionHolder == nullptr) return;
 
     jobject element = iEnv->GetObjectArrayElement(static_cast<jobjectArray>(iExceptionHolder), 0);
-    if (describeAndClear(iEnv)) element = nullptr;
-    LocalRef exception(iEnv, element);
+    if (zel::describeAndClear(iEnv)) element = nullptr;
+    zel::LocalRef exception(iEnv, element);
 
     std::uint32_t messageNumber = iMessageNumber;
     ZelWstring traceText;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ZelLogSource.hpp"
+#include "ZelTextEscape.hpp"
 
 std::atomic<int> ZelLog::iEffectiveLogFilter{0};
 const char* const ZelLog::iDefaultLogSource = "ZelISR";
@@ -45,39 +46,6 @@ void appendMessageNumber(std::string& out, std::uint32_t messageNumber) {
     out += "0x";
     for (int shift = 28; shift >= 0; shift -= 4) out += kDigits[(messageNumber >> shift) & 0xF];
     out += 'L';
-}
-
-// Keeps a record on one line: quotes, backslashes and control characters are escaped.
-void appendEscaped(std::string& out, const std::string& text) {
-    static const char kHex[] = "0123456789abcdef";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (byte < 0x20 || byte == 0x7F) {
-                    out += "\\x";
-                    out += kHex[byte >> 4];
-                    out += kHex[byte & 0xF];
-                } else {
-                    out += c;
-                }
-        }
-    }
 }
 
 // "2026-12-22T17:05:01.123Z" for milliseconds since 1970-01-01T00:00:00Z (proleptic Gregorian).
@@ -143,22 +111,22 @@ public:
         iLine += ' ';
         iLine += zelLogKindName(record.kind);
         iLine += ' ';
-        appendEscaped(iLine, record.function);
+        zelAppendEscaped(iLine, record.function);
         iLine += " [";
         appendInteger(iLine, record.traceId);
         iLine += ']';
         for (const std::string& insert : record.inserts) {
             iLine += " \"";
-            appendEscaped(iLine, insert);
+            zelAppendEscaped(iLine, insert);
             iLine += '"';
         }
         if (record.kind == ZelLogKind::Error) {
             iLine += ' ';
-            appendEscaped(iLine, record.file);
+            zelAppendEscaped(iLine, record.file);
             iLine += ':';
             appendInteger(iLine, record.line);
             iLine += " source=";
-            appendEscaped(iLine, record.logSource);
+            zelAppendEscaped(iLine, record.logSource);
             iLine += " msg=";
             appendMessageNumber(iLine, record.messageNumber);
         }

@@ -39,10 +39,11 @@ public:
     virtual void listBTDs(std::vector<ZelWstring>& uris) = 0;
     virtual std::vector<ZelWstring> getBTDNames(ZelWstring& names) = 0;
     virtual std::vector<ZelWstring> getPolicyNames(const ZelWstring& type, ZelWstring& names) = 0;
-    virtual void setRepositoryDetails(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third,
-                                      bool flag, const ZelWstring& fourth, const ZelWstring& fifth,
-                                      int number) = 0;
-    virtual void createService(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third) = 0;
+    virtual void setRepositoryDetails(const ZelWstring& first, const ZelWstring& second,
+                                      const ZelWstring& third, bool flag, const ZelWstring& fourth,
+                                      const ZelWstring& fifth, int number) = 0;
+    virtual void createService(const ZelWstring& first, const ZelWstring& second,
+                               const ZelWstring& third) = 0;
     virtual std::vector<ZelISRService> getServices() = 0;
     virtual bool getService(const ZelWstring& identifier, ZelISRService& service) = 0;
     virtual bool serviceExists(const ZelWstring& first, const ZelWstring& second) = 0;

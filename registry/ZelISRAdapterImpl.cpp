@@ -8,8 +8,9 @@
 #include "ZelISRAdapterJniManager.hpp"
 #include "ZelJVM.hpp"
 #include "ZelJniReturn.hpp"
-#include "ZelLocalRefs.hpp"
+#include "ZelJniScope.hpp"
 #include "ZelLog.hpp"
+#include "ZelNameList.hpp"
 #include "ZelRaise.hpp"
 #include "ZelTrace.hpp"
 
@@ -35,7 +36,9 @@ constexpr const char* kServiceGetNamespace = "method_com_quarn_broker_isr_ISRSer
 
 enum class Null { Allowed, Tested };
 
-const ZelISRAdapterJniManager& catalogue() { return *ZelISRAdapterJniManager::isrAdapterJniManager(); }
+const ZelISRAdapterJniManager& catalogue() {
+    return *ZelISRAdapterJniManager::isrAdapterJniManager();
+}
 
 jvalue javaValue(jobject object) noexcept {
     jvalue value;
@@ -60,7 +63,10 @@ jvalue javaValue(int number) noexcept {
 class JavaCall {
 public:
     JavaCall(const char* function, ZelTraceId traceId)
-        : iFunction(function), iTraceId(traceId), iEnv(ZelJVM::getEnvironment()), iFrame(iEnv, kFrameCapacity) {
+        : iFunction(function),
+          iTraceId(traceId),
+          iEnv(ZelJVM::getEnvironment()),
+          iFrame(iEnv, kFrameCapacity) {
         if (!iFrame.pushed()) check("PushLocalFrame");
     }
     JavaCall(const JavaCall&) = delete;
@@ -102,7 +108,8 @@ public:
         });
     }
     template <typename... Args>
-    jobject callStaticObject(const char* label, Null null, JavaClass javaClass, JavaMethod method, Args... args) {
+    jobject callStaticObject(const char* label, Null null, JavaClass javaClass, JavaMethod method,
+                             Args... args) {
         jclass type = require(label, javaClass);
         jmethodID id = require(label, method);
         jvalue values[] = {javaValue(args)..., jvalue{}};
@@ -158,7 +165,8 @@ private:
     jclass require(const char* label, JavaClass javaClass) const {
         jclass type = catalogue().javaClass(javaClass);
         if (type == nullptr) {
-            raiseCallFailure(label, zel::ExceptionKind::Recoverable, ZelWstring(L"java.lang.NoClassDefFoundError"),
+            raiseCallFailure(label, zel::ExceptionKind::Recoverable,
+                             ZelWstring(L"java.lang.NoClassDefFoundError"),
                              ZelWstring::fromUtf8(zel::javaClassPath(javaClass)));
         }
         return type;
@@ -168,17 +176,19 @@ private:
         require(label, spec.owner);
         jmethodID id = catalogue().method(method);
         if (id == nullptr) {
-            raiseCallFailure(label, zel::ExceptionKind::Recoverable, ZelWstring(L"java.lang.NoSuchMethodError"),
-                             ZelWstring::fromUtf8(std::string(zel::javaClassPath(spec.owner)) + "." + spec.name +
-                                                  spec.signature));
+            raiseCallFailure(label, zel::ExceptionKind::Recoverable,
+                             ZelWstring(L"java.lang.NoSuchMethodError"),
+                             ZelWstring::fromUtf8(std::string(zel::javaClassPath(spec.owner)) + "." +
+                                                  spec.name + spec.signature));
         }
         return id;
     }
 
-    [[noreturn]] void raiseCallFailure(const char* label, zel::ExceptionKind kind, const ZelWstring& firstText,
-                                       const ZelWstring& secondText) const {
+    [[noreturn]] void raiseCallFailure(const char* label, zel::ExceptionKind kind,
+                                       const ZelWstring& firstText, const ZelWstring& secondText) const {
         const bool fatal = kind == zel::ExceptionKind::Fatal;
-        const std::string text = std::string(fatal ? "Fatal Error Making JNI Call: " : "Error Making JNI Call: ") + label;
+        const std::string text =
+            std::string(fatal ? "Fatal Error Making JNI Call: " : "Error Making JNI Call: ") + label;
         zel::raise({iFunction, iTraceId, kRaiseFile, __LINE__, fatal ? kFatalCallFailure : kCallFailure, text,
                     iTraceId, true, kind},
                    text, label, firstText, secondText);
@@ -188,12 +198,20 @@ private:
     // with trace id 0; with add-context on, the ordinary failure of the same call nested in it.
     [[noreturn]] void raiseKnownException(const char* label, ZelJniReturn& checker) const {
         const std::string context = std::string("Error Making JNI Call: ") + label;
-        const zel::RaiseRequest request{iFunction, iTraceId, kRaiseFile, __LINE__, checker.messageNumber(), context,
-                                        0, false, zel::ExceptionKind::Recoverable};
+        const zel::RaiseRequest request{iFunction,
+                                        iTraceId,
+                                        kRaiseFile,
+                                        __LINE__,
+                                        checker.messageNumber(),
+                                        context,
+                                        0,
+                                        false,
+                                        zel::ExceptionKind::Recoverable};
         ZelExceptionDetails details = zel::beginRaise(request);
         checker.processRootKnownException(details);
         if (checker.addContext()) {
-            ZelExceptionDetails nested(kRaiseFile, request.line, iFunction, ZelLog::iDefaultLogSource, kCallFailure, 0);
+            ZelExceptionDetails nested(kRaiseFile, request.line, iFunction, ZelLog::iDefaultLogSource,
+                                       kCallFailure, 0);
             nested << context << label << checker.firstText() << checker.secondText();
             details << ZelRecoverableException(nested, zel::kRecoverableItemType);
         }
@@ -213,15 +231,6 @@ private:
     zel::LocalFrame iFrame;
 };
 
-void joinName(ZelWstring& names, const ZelWstring& name) {
-    if (names.empty()) {
-        names = name;
-    } else {
-        names += L' ';
-        names += name;
-    }
-}
-
 // Repository settings can carry credentials: the trace shows only whether each was empty and
 // how long it was.
 std::string masked(const ZelWstring& value) {
@@ -233,7 +242,9 @@ std::string masked(const ZelWstring& value) {
 // ---- lifetime ----
 
 ZelISRAdapterImpl::ZelISRAdapterImpl(const ZelWstring& brokerName)
-    : ZelISRAdapter(), ZelNamedLogSource(ZelWstring(L"ZelISRAdapterImpl")), iBrokerName(brokerName),
+    : ZelISRAdapter(),
+      ZelNamedLogSource(ZelWstring(L"ZelISRAdapterImpl")),
+      iBrokerName(brokerName),
       iJavaAdapter(nullptr) {
     static constexpr const char* kFunction = "ZelISRAdapterImpl::ZelISRAdapterImpl";
     ZelTraceId traceId = 0;
@@ -255,11 +266,13 @@ ZelISRAdapterImpl::~ZelISRAdapterImpl() {
         if (iJavaAdapter != nullptr) {
             env->DeleteGlobalRef(iJavaAdapter);
             ZelJniReturn checker(env, catalogue(), false);
-            if (checker.exceptionThrown() && ZelLog::iEffectiveLogFilter.load(std::memory_order_relaxed) >= 0) {
+            if (checker.exceptionThrown() &&
+                ZelLog::iEffectiveLogFilter.load(std::memory_order_relaxed) >= 0) {
                 const bool fatal = checker.fatal();
                 ZelLog::ErrorItem(kRaiseFile, __LINE__, kFunction, ZelLog::iDefaultLogSource,
                                   fatal ? kFatalCallFailure : kCallFailure, traceId)
-                    << (fatal ? "Fatal Error Making JNI Call: DeleteGlobalRef" : "Error Making JNI Call: DeleteGlobalRef")
+                    << (fatal ? "Fatal Error Making JNI Call: DeleteGlobalRef"
+                              : "Error Making JNI Call: DeleteGlobalRef")
                     << checker.firstText() << checker.secondText();
             }
             iJavaAdapter = nullptr;
@@ -274,7 +287,8 @@ ZelISRAdapterImpl::~ZelISRAdapterImpl() {
 
 // ---- services ----
 
-void ZelISRAdapterImpl::createService(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third) {
+void ZelISRAdapterImpl::createService(const ZelWstring& first, const ZelWstring& second,
+                                      const ZelWstring& third) {
     static constexpr const char* kFunction = "ZelISRAdapterImpl::createService";
     ZelTraceId traceId = 0;
     if (zel::debugTracing()) {
@@ -296,7 +310,8 @@ std::vector<ZelISRService> ZelISRAdapterImpl::getServices() {
     ZelTraceId traceId = 0;
     if (zel::debugTracing()) traceId = ZelLog::writeDebugEntry(kFunction);
     JavaCall call(kFunction, traceId);
-    jobject array = call.callObject(kList, Null::Tested, iJavaAdapter, JavaMethod::ISRAdapter_getServicesWithoutDoc);
+    jobject array =
+        call.callObject(kList, Null::Tested, iJavaAdapter, JavaMethod::ISRAdapter_getServicesWithoutDoc);
     const jsize count = call.length(array);
     std::vector<ZelISRService> services;
     services.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
@@ -306,10 +321,12 @@ std::vector<ZelISRService> ZelISRAdapterImpl::getServices() {
                                                        JavaMethod::ISRService_getName));
         const ZelWstring serviceName = call.native(name.get());
         if (zel::debugTracing()) {
-            ZelLog::FastDebugTraceItem(kFunction, traceId, true) << "serviceName=" << serviceName << ZelLog::iEnd;
+            ZelLog::FastDebugTraceItem(kFunction, traceId, true)
+                << "serviceName=" << serviceName << ZelLog::iEnd;
         }
-        zel::LocalRef nameSpace(call.env(), call.callObject(kServiceGetNamespace, Null::Allowed, element.get(),
-                                                            JavaMethod::ISRService_getNamespace));
+        zel::LocalRef nameSpace(call.env(),
+                                call.callObject(kServiceGetNamespace, Null::Allowed, element.get(),
+                                                JavaMethod::ISRService_getNamespace));
         const ZelWstring serviceNamespace = call.native(nameSpace.get());
         if (zel::debugTracing()) {
             ZelLog::FastDebugTraceItem(kFunction, traceId, true)
@@ -324,13 +341,15 @@ std::vector<ZelISRService> ZelISRAdapterImpl::getServices() {
 bool ZelISRAdapterImpl::getService(const ZelWstring& identifier, ZelISRService& service) {
     static constexpr const char* kFunction = "ZelISRAdapterImpl::getService";
     ZelTraceId traceId = 0;
-    if (zel::debugTracing()) ZelLog::FastDebugEntryItem(kFunction, &traceId, true) << identifier << ZelLog::iEnd;
+    if (zel::debugTracing())
+        ZelLog::FastDebugEntryItem(kFunction, &traceId, true) << identifier << ZelLog::iEnd;
     JavaCall call(kFunction, traceId);
     jstring id = call.java(identifier);
-    jobject found = call.callObject("method_com_quarn_broker_isr_ISRAdapter_getService", Null::Allowed, iJavaAdapter,
-                                    JavaMethod::ISRAdapter_getService, id);
+    jobject found = call.callObject("method_com_quarn_broker_isr_ISRAdapter_getService", Null::Allowed,
+                                    iJavaAdapter, JavaMethod::ISRAdapter_getService, id);
     if (found == nullptr) {
-        if (zel::debugTracing()) ZelLog::FastDebugExitItem(kFunction, traceId, true) << "false" << ZelLog::iEnd;
+        if (zel::debugTracing())
+            ZelLog::FastDebugExitItem(kFunction, traceId, true) << "false" << ZelLog::iEnd;
         return false;
     }
     if (zel::debugTracing()) ZelLog::writeDebugTrace(kFunction, "got service", traceId);
@@ -340,13 +359,15 @@ bool ZelISRAdapterImpl::getService(const ZelWstring& identifier, ZelISRService& 
     if (zel::debugTracing()) {
         ZelLog::FastDebugTraceItem(kFunction, traceId, true) << "serviceName=" << name << ZelLog::iEnd;
     }
-    const ZelWstring nameSpace =
-        call.native(call.callObject(kServiceGetNamespace, Null::Allowed, found, JavaMethod::ISRService_getNamespace));
+    const ZelWstring nameSpace = call.native(
+        call.callObject(kServiceGetNamespace, Null::Allowed, found, JavaMethod::ISRService_getNamespace));
     if (zel::debugTracing()) {
-        ZelLog::FastDebugTraceItem(kFunction, traceId, true) << "serviceNamespace=" << nameSpace << ZelLog::iEnd;
+        ZelLog::FastDebugTraceItem(kFunction, traceId, true)
+            << "serviceNamespace=" << nameSpace << ZelLog::iEnd;
     }
-    const ZelWstring document = call.native(call.callObject("method_com_quarn_broker_isr_ISRService_getDocument",
-                                                            Null::Allowed, found, JavaMethod::ISRService_getDocument));
+    const ZelWstring document =
+        call.native(call.callObject("method_com_quarn_broker_isr_ISRService_getDocument", Null::Allowed,
+                                    found, JavaMethod::ISRService_getDocument));
     if (zel::debugTracing()) {
         ZelLog::FastDebugTraceItem(kFunction, traceId, true) << "serviceContent=" << document << ZelLog::iEnd;
     }
@@ -374,7 +395,8 @@ bool ZelISRAdapterImpl::serviceExists(const ZelWstring& first, const ZelWstring&
 void ZelISRAdapterImpl::deleteService(const ZelWstring& identifier) {
     static constexpr const char* kFunction = "ZelISRAdapterImpl::deleteService";
     ZelTraceId traceId = 0;
-    if (zel::debugTracing()) ZelLog::FastDebugEntryItem(kFunction, &traceId, true) << identifier << ZelLog::iEnd;
+    if (zel::debugTracing())
+        ZelLog::FastDebugEntryItem(kFunction, &traceId, true) << identifier << ZelLog::iEnd;
     JavaCall call(kFunction, traceId);
     jstring id = call.java(identifier);
     call.callVoid("method_com_quarn_broker_isr_ISRAdapter_deleteService", iJavaAdapter,
@@ -404,8 +426,8 @@ void writePolicy(const char* function, ZelTraceId traceId, jobject javaAdapter, 
 
 }  // namespace
 
-void ZelISRAdapterImpl::createPolicy(const ZelWstring& type, const ZelWstring& name, const ZelWstring& content,
-                                     ZelWstring& uri) {
+void ZelISRAdapterImpl::createPolicy(const ZelWstring& type, const ZelWstring& name,
+                                     const ZelWstring& content, ZelWstring& uri) {
     static constexpr const char* kFunction = "ZelISRAdapterImpl::createPolicy";
     ZelTraceId traceId = 0;
     if (zel::debugTracing()) {
@@ -420,8 +442,8 @@ void ZelISRAdapterImpl::createPolicy(const ZelWstring& type, const ZelWstring& n
     if (zel::debugTracing()) ZelLog::writeDebugExit(kFunction, traceId);
 }
 
-void ZelISRAdapterImpl::updatePolicy(const ZelWstring& type, const ZelWstring& name, const ZelWstring& content,
-                                     ZelWstring& uri) {
+void ZelISRAdapterImpl::updatePolicy(const ZelWstring& type, const ZelWstring& name,
+                                     const ZelWstring& content, ZelWstring& uri) {
     static constexpr const char* kFunction = "ZelISRAdapterImpl::updatePolicy";
     ZelTraceId traceId = 0;
     if (zel::debugTracing()) {
@@ -439,10 +461,12 @@ void ZelISRAdapterImpl::updatePolicy(const ZelWstring& type, const ZelWstring& n
 bool ZelISRAdapterImpl::policyExists(const ZelWstring& type, const ZelWstring& name) {
     static constexpr const char* kFunction = "ZelISRAdapterImpl::policyExists";
     ZelTraceId traceId = 0;
-    if (zel::debugTracing()) ZelLog::FastDebugEntryItem(kFunction, &traceId, true) << type << name << ZelLog::iEnd;
+    if (zel::debugTracing())
+        ZelLog::FastDebugEntryItem(kFunction, &traceId, true) << type << name << ZelLog::iEnd;
     if (type.equals(kBTDType)) {
         const bool exists = static_cast<ZelISRAdapter&>(*this).btdExists(name);
-        if (zel::debugTracing()) ZelLog::FastDebugExitItem(kFunction, traceId, true) << exists << ZelLog::iEnd;
+        if (zel::debugTracing())
+            ZelLog::FastDebugExitItem(kFunction, traceId, true) << exists << ZelLog::iEnd;
         return exists;
     }
     JavaCall call(kFunction, traceId);
@@ -463,7 +487,8 @@ void ZelISRAdapterImpl::getPolicy(const ZelWstring& type, const ZelWstring& name
     static constexpr const char* kFunction = "ZelISRAdapterImpl::getPolicy";
     static constexpr const char* kLabel = "PolicyRespositoryManager_getPolicy";
     ZelTraceId traceId = 0;
-    if (zel::debugTracing()) ZelLog::FastDebugEntryItem(kFunction, &traceId, true) << type << name << ZelLog::iEnd;
+    if (zel::debugTracing())
+        ZelLog::FastDebugEntryItem(kFunction, &traceId, true) << type << name << ZelLog::iEnd;
     if (type.equals(kBTDType)) {
         static_cast<ZelISRAdapter&>(*this).getBTD(name, content, uri);
     } else {
@@ -474,7 +499,8 @@ void ZelISRAdapterImpl::getPolicy(const ZelWstring& type, const ZelWstring& name
         jobject policy = call.newObject(JavaClass::ISRPolicy, JavaMethod::ISRPolicy_init, t, n, c);
         call.callVoid(kLabel, iJavaAdapter, JavaMethod::ISRAdapter_getPolicy, policy);
         uri = call.native(call.callObject(kLabel, Null::Tested, policy, JavaMethod::ISRPolicy_getUri));
-        content = call.native(call.callObject(kLabel, Null::Tested, policy, JavaMethod::ISRPolicy_getDocument));
+        content =
+            call.native(call.callObject(kLabel, Null::Tested, policy, JavaMethod::ISRPolicy_getDocument));
     }
     if (zel::debugTracing()) ZelLog::writeDebugExit(kFunction, traceId);
 }
@@ -482,7 +508,8 @@ void ZelISRAdapterImpl::getPolicy(const ZelWstring& type, const ZelWstring& name
 void ZelISRAdapterImpl::deletePolicy(const ZelWstring& type, const ZelWstring& name) {
     static constexpr const char* kFunction = "ZelISRAdapterImpl::deletePolicy";
     ZelTraceId traceId = 0;
-    if (zel::debugTracing()) ZelLog::FastDebugEntryItem(kFunction, &traceId, true) << type << name << ZelLog::iEnd;
+    if (zel::debugTracing())
+        ZelLog::FastDebugEntryItem(kFunction, &traceId, true) << type << name << ZelLog::iEnd;
     if (type.equals(kBTDType)) {
         static_cast<ZelISRAdapter&>(*this).deleteBTD(name);
     } else {
@@ -491,8 +518,8 @@ void ZelISRAdapterImpl::deletePolicy(const ZelWstring& type, const ZelWstring& n
         jstring n = call.java(name);
         jstring empty = call.java(ZelWstring());
         jobject policy = call.newObject(JavaClass::ISRPolicy, JavaMethod::ISRPolicy_init, t, n, empty);
-        call.callVoid("PolicyRespositoryManager_deletePolicy", iJavaAdapter, JavaMethod::ISRAdapter_deletePolicy,
-                      policy);
+        call.callVoid("PolicyRespositoryManager_deletePolicy", iJavaAdapter,
+                      JavaMethod::ISRAdapter_deletePolicy, policy);
     }
     if (zel::debugTracing()) ZelLog::writeDebugExit(kFunction, traceId);
 }
@@ -511,17 +538,20 @@ std::vector<ZelWstring> ZelISRAdapterImpl::getPolicyNames(const ZelWstring& type
     jstring t = call.java(type);
     names = call.native(call.callObject("PolicyRespositoryManager_getPolicyNames", Null::Tested, iJavaAdapter,
                                         JavaMethod::ISRAdapter_getPolicyNames, t));
-    jobject array = call.callObject(kList, Null::Tested, iJavaAdapter, JavaMethod::ISRAdapter_getPoliciesWithoutDoc, t);
+    jobject array =
+        call.callObject(kList, Null::Tested, iJavaAdapter, JavaMethod::ISRAdapter_getPoliciesWithoutDoc, t);
     const jsize count = call.length(array);
     std::vector<ZelWstring> result;
     result.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
     for (jsize index = 0; index < count; ++index) {
         zel::LocalRef element(call.env(), call.element(kList, array, index));
-        zel::LocalRef name(call.env(), call.callObject("method_com_quarn_broker_isr_ISRPolicy_getName", Null::Allowed,
-                                                       element.get(), JavaMethod::ISRPolicy_getName));
+        zel::LocalRef name(call.env(),
+                           call.callObject("method_com_quarn_broker_isr_ISRPolicy_getName", Null::Allowed,
+                                           element.get(), JavaMethod::ISRPolicy_getName));
         ZelWstring policyName = call.native(name.get());
         if (zel::debugTracing()) {
-            ZelLog::FastDebugTraceItem(kFunction, traceId, true) << "policyName=" << policyName << ZelLog::iEnd;
+            ZelLog::FastDebugTraceItem(kFunction, traceId, true)
+                << "policyName=" << policyName << ZelLog::iEnd;
         }
         result.push_back(std::move(policyName));
     }
@@ -550,7 +580,8 @@ void writeBTD(const char* function, ZelTraceId traceId, jobject javaAdapter, Jav
 void ZelISRAdapterImpl::createBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) {
     static constexpr const char* kFunction = "ZelISRAdapterImpl::createBTD";
     ZelTraceId traceId = 0;
-    if (zel::debugTracing()) ZelLog::FastDebugEntryItem(kFunction, &traceId, true) << name << content << ZelLog::iEnd;
+    if (zel::debugTracing())
+        ZelLog::FastDebugEntryItem(kFunction, &traceId, true) << name << content << ZelLog::iEnd;
     writeBTD(kFunction, traceId, iJavaAdapter, JavaMethod::ISRAdapter_createBTD,
              "method_com_quarn_broker_isr_ISRAdapter_createBTD", name, content, uri);
     if (zel::debugTracing()) ZelLog::writeDebugExit(kFunction, traceId);
@@ -559,7 +590,8 @@ void ZelISRAdapterImpl::createBTD(const ZelWstring& name, const ZelWstring& cont
 void ZelISRAdapterImpl::updateBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) {
     static constexpr const char* kFunction = "ZelISRAdapterImpl::updateBTD";
     ZelTraceId traceId = 0;
-    if (zel::debugTracing()) ZelLog::FastDebugEntryItem(kFunction, &traceId, true) << name << content << ZelLog::iEnd;
+    if (zel::debugTracing())
+        ZelLog::FastDebugEntryItem(kFunction, &traceId, true) << name << content << ZelLog::iEnd;
     writeBTD(kFunction, traceId, iJavaAdapter, JavaMethod::ISRAdapter_updateBTD,
              "method_com_quarn_broker_isr_ISRAdapter_updateBTD", name, content, uri);
     if (zel::debugTracing()) ZelLog::writeDebugExit(kFunction, traceId);
@@ -573,7 +605,8 @@ bool ZelISRAdapterImpl::btdExists(const ZelWstring& name) {
     jstring n = call.java(name);
     const bool exists = call.callBoolean("PolicyRespositoryManager_btdExists", iJavaAdapter,
                                          JavaMethod::ISRAdapter_btdExists, n) != JNI_FALSE;
-    if (zel::debugTracing()) ZelLog::FastDebugExitItem(kFunction, traceId, true) << (exists ? 1 : 0) << ZelLog::iEnd;
+    if (zel::debugTracing())
+        ZelLog::FastDebugExitItem(kFunction, traceId, true) << (exists ? 1 : 0) << ZelLog::iEnd;
     return exists;
 }
 
@@ -585,11 +618,11 @@ void ZelISRAdapterImpl::getBTD(const ZelWstring& name, ZelWstring& content, ZelW
     jstring n = call.java(name);
     jstring c = call.java(content);
     jobject document = call.newObject(JavaClass::BTDDocument, JavaMethod::BTDDocument_init, n, c);
-    call.callVoid("method_com_quarn_broker_isr_ISRAdapter_getBTD", iJavaAdapter, JavaMethod::ISRAdapter_getBTD,
-                  document);
+    call.callVoid("method_com_quarn_broker_isr_ISRAdapter_getBTD", iJavaAdapter,
+                  JavaMethod::ISRAdapter_getBTD, document);
     uri = call.native(call.callObject(kBTDGetUri, Null::Tested, document, JavaMethod::BTDDocument_getUri));
-    content = call.native(call.callObject("method_com_quarn_broker_isr_BTDDocument_getContent", Null::Tested, document,
-                                          JavaMethod::BTDDocument_getContent));
+    content = call.native(call.callObject("method_com_quarn_broker_isr_BTDDocument_getContent", Null::Tested,
+                                          document, JavaMethod::BTDDocument_getContent));
     if (zel::debugTracing()) ZelLog::writeDebugExit(kFunction, traceId);
 }
 
@@ -599,7 +632,8 @@ void ZelISRAdapterImpl::deleteBTD(const ZelWstring& name) {
     if (zel::debugTracing()) ZelLog::FastDebugEntryItem(kFunction, &traceId, true) << name << ZelLog::iEnd;
     JavaCall call(kFunction, traceId);
     jstring n = call.java(name);
-    call.callVoid("method_com_quarn_broker_isr_ISRAdapter_deleteBTD", iJavaAdapter, JavaMethod::ISRAdapter_deleteBTD, n);
+    call.callVoid("method_com_quarn_broker_isr_ISRAdapter_deleteBTD", iJavaAdapter,
+                  JavaMethod::ISRAdapter_deleteBTD, n);
     if (zel::debugTracing()) ZelLog::writeDebugExit(kFunction, traceId);
 }
 
@@ -611,11 +645,12 @@ void ZelISRAdapterImpl::listBTDs(std::vector<ZelWstring>& uris) {
     jobject array = call.callObject(kGetBTDs, Null::Tested, iJavaAdapter, JavaMethod::ISRAdapter_getBTDs);
     for (jsize index = 0; index < call.length(array); ++index) {
         zel::LocalRef element(call.env(), call.element(kGetBTDs, array, index));
-        zel::LocalRef uri(call.env(),
-                          call.callObject(kBTDGetUri, Null::Tested, element.get(), JavaMethod::BTDDocument_getUri));
+        zel::LocalRef uri(call.env(), call.callObject(kBTDGetUri, Null::Tested, element.get(),
+                                                      JavaMethod::BTDDocument_getUri));
         ZelWstring value = call.native(uri.get());
         if (zel::debugTracing()) {
-            ZelLog::FastDebugTraceItem(kFunction, traceId, true) << "Adding URI to result" << value << ZelLog::iEnd;
+            ZelLog::FastDebugTraceItem(kFunction, traceId, true)
+                << "Adding URI to result" << value << ZelLog::iEnd;
         }
         uris.push_back(std::move(value));
     }
@@ -632,14 +667,16 @@ std::vector<ZelWstring> ZelISRAdapterImpl::getBTDNames(ZelWstring& names) {
     names.clear();
     for (jsize index = 0; index < call.length(array); ++index) {
         zel::LocalRef element(call.env(), call.element(kGetBTDs, array, index));
-        zel::LocalRef name(call.env(), call.callObject("method_com_quarn_broker_isr_BTDDocument_getName", Null::Tested,
-                                                       element.get(), JavaMethod::BTDDocument_getName));
+        zel::LocalRef name(call.env(),
+                           call.callObject("method_com_quarn_broker_isr_BTDDocument_getName", Null::Tested,
+                                           element.get(), JavaMethod::BTDDocument_getName));
         ZelWstring value = call.native(name.get());
         if (zel::debugTracing()) {
-            ZelLog::FastDebugTraceItem(kFunction, traceId, true) << "Adding name to result" << value << ZelLog::iEnd;
+            ZelLog::FastDebugTraceItem(kFunction, traceId, true)
+                << "Adding name to result" << value << ZelLog::iEnd;
         }
         result.push_back(value);
-        joinName(names, value);
+        zel::joinName(names, value);
     }
     if (zel::debugTracing()) ZelLog::writeDebugExit(kFunction, traceId);
     return result;
@@ -653,8 +690,9 @@ void ZelISRAdapterImpl::setRepositoryDetails(const ZelWstring& first, const ZelW
     static constexpr const char* kFunction = "ZelISRAdapterImpl::setRepositoryDetails";
     ZelTraceId traceId = 0;
     if (zel::debugTracing()) {
-        ZelLog::FastDebugEntryItem(kFunction, &traceId, true) << masked(first) << masked(second) << masked(third)
-                                                              << masked(fourth) << masked(fifth) << ZelLog::iEnd;
+        ZelLog::FastDebugEntryItem(kFunction, &traceId, true)
+            << masked(first) << masked(second) << masked(third) << masked(fourth) << masked(fifth)
+            << ZelLog::iEnd;
     }
     JavaCall call(kFunction, traceId);
     jstring a = call.java(first);
@@ -662,8 +700,8 @@ void ZelISRAdapterImpl::setRepositoryDetails(const ZelWstring& first, const ZelW
     jstring c = call.java(third);
     jstring d = call.java(fourth);
     jstring e = call.java(fifth);
-    call.callVoid("ISRAdapter_setRepositoryDetails", iJavaAdapter, JavaMethod::ISRAdapter_setRepositoryDetails, a, b, c,
-                  flag, d, e, number);
+    call.callVoid("ISRAdapter_setRepositoryDetails", iJavaAdapter,
+                  JavaMethod::ISRAdapter_setRepositoryDetails, a, b, c, flag, d, e, number);
     if (zel::debugTracing()) ZelLog::writeDebugExit(kFunction, traceId);
 }
 
@@ -672,20 +710,21 @@ void ZelISRAdapterImpl::migratePoliciesFromISR() {
     ZelTraceId traceId = 0;
     if (zel::debugTracing()) traceId = ZelLog::writeDebugEntry(kFunction);
     JavaCall call(kFunction, traceId);
-    jobject migration = call.callStaticObject("ISRMigration_getInstance", Null::Tested, JavaClass::ISRMigration,
-                                              JavaMethod::ISRMigration_getInstance);
+    jobject migration = call.callStaticObject("ISRMigration_getInstance", Null::Tested,
+                                              JavaClass::ISRMigration, JavaMethod::ISRMigration_getInstance);
     // Only the call's exceptions matter; whether anything was migrated changes nothing here.
     call.callBoolean("method_com_quarn_broker_isr_migration_ISRMigration_migrateISR", migration,
                      JavaMethod::ISRMigration_migrateISR);
     if (zel::debugTracing()) ZelLog::writeDebugExit(kFunction, traceId);
 }
 
-void ZelISRAdapterImpl::stopMessageFlow(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third,
-                                        const ZelWstring& fourth) {
+void ZelISRAdapterImpl::stopMessageFlow(const ZelWstring& first, const ZelWstring& second,
+                                        const ZelWstring& third, const ZelWstring& fourth) {
     static constexpr const char* kFunction = "ZelISRAdapterImpl::stopMessageFlow";
     ZelTraceId traceId = 0;
     if (zel::debugTracing()) {
-        ZelLog::FastDebugEntryItem(kFunction, &traceId, true) << first << second << third << fourth << ZelLog::iEnd;
+        ZelLog::FastDebugEntryItem(kFunction, &traceId, true)
+            << first << second << third << fourth << ZelLog::iEnd;
     }
     JavaCall call(kFunction, traceId);
     jstring a = call.java(first);

@@ -5,7 +5,7 @@
 #include "ZelJNI.hpp"
 #include "ZelJVM.hpp"
 #include "ZelJniReturn.hpp"
-#include "ZelLocalRefs.hpp"
+#include "ZelJniScope.hpp"
 #include "ZelLog.hpp"
 #include "ZelRaise.hpp"
 #include "ZelTrace.hpp"
@@ -33,11 +33,13 @@ constexpr JavaMethodSpec kMethods[kJavaMethodCount] = {
     {JavaClass::ISRAdapter, "createPolicy", "(Lcom/quarn/broker/isr/ISRPolicy;)V", false},
     {JavaClass::ISRAdapter, "policyExists", "(Lcom/quarn/broker/isr/ISRPolicy;)Z", false},
     {JavaClass::ISRAdapter, "getPolicy", "(Lcom/quarn/broker/isr/ISRPolicy;)V", false},
-    {JavaClass::ISRAdapter, "getPoliciesWithoutDoc", "(Ljava/lang/String;)[Lcom/quarn/broker/isr/ISRPolicy;", false},
+    {JavaClass::ISRAdapter, "getPoliciesWithoutDoc", "(Ljava/lang/String;)[Lcom/quarn/broker/isr/ISRPolicy;",
+     false},
     {JavaClass::ISRAdapter, "deletePolicy", "(Lcom/quarn/broker/isr/ISRPolicy;)V", false},
     {JavaClass::ISRAdapter, "updatePolicy", "(Lcom/quarn/broker/isr/ISRPolicy;)V", false},
     {JavaClass::ISRAdapter, "setRepositoryDetails",
-     "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;ZLjava/lang/String;Ljava/lang/String;I)V", false},
+     "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;ZLjava/lang/String;Ljava/lang/String;I)V",
+     false},
     {JavaClass::ISRAdapter, "getPolicyNames", "(Ljava/lang/String;)Ljava/lang/String;", false},
     {JavaClass::ISRAdapter, "getServicesWithoutDoc", "()[Lcom/quarn/broker/isr/ISRService;", false},
     {JavaClass::ISRAdapter, "getService", "(Ljava/lang/String;)Lcom/quarn/broker/isr/ISRService;", false},
@@ -92,14 +94,6 @@ constexpr const char* kProcessKnownException = "ZelISRAdapterJniManager::process
 constexpr std::uint32_t kInsertReadFailure = 0xC0001116;
 constexpr jint kFrameCapacity = 10;
 
-// Describes and clears a pending Java exception; true when there was one.
-bool describeAndClear(JNIEnv* env) {
-    if (!env->ExceptionCheck()) return false;
-    env->ExceptionDescribe();
-    env->ExceptionClear();
-    return true;
-}
-
 void exitWith(const char* function, ZelTraceId traceId, const char* text) {
     if (tracing()) ZelLog::FastExitItem(function, traceId, true) << text << ZelLog::iEnd;
 }
@@ -113,9 +107,13 @@ void exitWith(const char* function, ZelTraceId traceId, const char* text) {
 
 }  // namespace
 
-const char* javaClassPath(JavaClass javaClass) noexcept { return kClassPaths[static_cast<std::size_t>(javaClass)]; }
+const char* javaClassPath(JavaClass javaClass) noexcept {
+    return kClassPaths[static_cast<std::size_t>(javaClass)];
+}
 
-const JavaMethodSpec& javaMethodSpec(JavaMethod method) noexcept { return kMethods[static_cast<std::size_t>(method)]; }
+const JavaMethodSpec& javaMethodSpec(JavaMethod method) noexcept {
+    return kMethods[static_cast<std::size_t>(method)];
+}
 
 }  // namespace zel
 
@@ -137,7 +135,9 @@ ZelISRAdapterJniManager* ZelISRAdapterJniManager::isrAdapterJniManager() {
     return catalogue;
 }
 
-ZelISRAdapterJniManager::ZelISRAdapterJniManager() : ZelJniManager(nullptr, nullptr) { initialise(); }
+ZelISRAdapterJniManager::ZelISRAdapterJniManager() : ZelJniManager(nullptr, nullptr) {
+    initialise();
+}
 
 ZelISRAdapterJniManager::~ZelISRAdapterJniManager() = default;
 
@@ -190,7 +190,8 @@ void ZelISRAdapterJniManager::initialise() {
     if (zel::tracing()) ZelLog::writeExit(zel::kInitialise, traceId);
 }
 
-bool ZelISRAdapterJniManager::checkForKnownExceptions(JNIEnv* env, jobject exception, ZelJniReturn& checker) const {
+bool ZelISRAdapterJniManager::checkForKnownExceptions(JNIEnv* env, jobject exception,
+                                                      ZelJniReturn& checker) const {
     ZelTraceId traceId = 0;
     if (zel::tracing()) traceId = ZelLog::writeEntry(zel::kCheckForKnownExceptions);
 
@@ -222,8 +223,9 @@ bool ZelISRAdapterJniManager::checkForKnownExceptions(JNIEnv* env, jobject excep
     return true;
 }
 
-bool ZelISRAdapterJniManager::processKnownException(JNIEnv* env, jobject exception, std::uint32_t& messageNumber,
-                                                    ZelWstring& traceText, std::vector<ZelWstring>& inserts) const {
+bool ZelISRAdapterJniManager::processKnownException(JNIEnv* env, jobject exception,
+                                                    std::uint32_t& messageNumber, ZelWstring& traceText,
+                                                    std::vector<ZelWstring>& inserts) const {
     ZelTraceId traceId = 0;
     if (zel::tracing()) traceId = ZelLog::writeEntry(zel::kProcessKnownException);
     zel::LocalFrame frame(env, zel::kFrameCapacity);
@@ -261,9 +263,11 @@ bool ZelISRAdapterJniManager::processKnownException(JNIEnv* env, jobject excepti
     for (jsize index = 0; index < count; ++index) {
         // Checked before the null test: a failed fetch also returns null.
         zel::LocalRef element(env, env->GetObjectArrayElement(static_cast<jobjectArray>(array), index));
-        if (zel::describeAndClear(env)) zel::raiseInsertFailure(traceId, __LINE__, "GetObjectArrayElement() failed");
+        if (zel::describeAndClear(env))
+            zel::raiseInsertFailure(traceId, __LINE__, "GetObjectArrayElement() failed");
         if (element.get() == nullptr) continue;
-        zel::LocalRef insert(env, toString != nullptr ? env->CallObjectMethod(element.get(), toString) : nullptr);
+        zel::LocalRef insert(env,
+                             toString != nullptr ? env->CallObjectMethod(element.get(), toString) : nullptr);
         if (toString == nullptr || zel::describeAndClear(env)) {
             zel::raiseInsertFailure(traceId, __LINE__, "CallObjectMethod() failed");
         }

@@ -114,15 +114,17 @@ public:
 
     ~ZelISRAdapterJniManager() override;
 
-    bool processKnownException(JNIEnv* env, jobject exception, std::uint32_t& messageNumber, ZelWstring& traceText,
-                               std::vector<ZelWstring>& inserts) const override;
+    bool processKnownException(JNIEnv* env, jobject exception, std::uint32_t& messageNumber,
+                               ZelWstring& traceText, std::vector<ZelWstring>& inserts) const override;
     bool checkForKnownExceptions(JNIEnv* env, jobject exception, ZelJniReturn& checker) const override;
 
     // Null when the lookup could not fill the entry.
     jclass javaClass(zel::JavaClass javaClass) const noexcept {
         return iClasses[static_cast<std::size_t>(javaClass)];
     }
-    jmethodID method(zel::JavaMethod method) const noexcept { return iMethods[static_cast<std::size_t>(method)]; }
+    jmethodID method(zel::JavaMethod method) const noexcept {
+        return iMethods[static_cast<std::size_t>(method)];
+    }
 
 private:
     ZelISRAdapterJniManager();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ZelLog.hpp"
+#include "ZelNameList.hpp"
 #include "ZelRaise.hpp"
 #include "ZelTrace.hpp"
 
@@ -24,22 +25,11 @@ constexpr const wchar_t* kBTDUriPrefix = L"/apiv1/business/businesstransactions/
 // A store failure: the "Throwing exception" record, then a recoverable exception carrying the
 // message text twice and the identifying arguments of the record.
 template <typename... Ids>
-[[noreturn]] void storeFailure(const char* function, ZelTraceId traceId, int line, std::uint32_t messageNumber,
-                               const char* text, const Ids&... ids) {
+[[noreturn]] void storeFailure(const char* function, ZelTraceId traceId, int line,
+                               std::uint32_t messageNumber, const char* text, const Ids&... ids) {
     zel::raise({function, traceId, kRaiseFile, line, messageNumber, text, traceId, true,
                 zel::ExceptionKind::Recoverable},
                text, text, ids...);
-}
-
-// Appends a name to a space-separated list; the test is on the list built so far, so an empty
-// first name leaves the list empty and the next one starts it without a space.
-void joinName(ZelWstring& names, const ZelWstring& name) {
-    if (names.empty()) {
-        names = name;
-    } else {
-        names += L' ';
-        names += name;
-    }
 }
 
 }  // namespace
@@ -59,7 +49,8 @@ ZelISRAdapterStub& ZelISRAdapterStub::operator=(const ZelISRAdapterStub& other) 
 
 ZelISRAdapterStub::~ZelISRAdapterStub() = default;
 
-ZelISRAdapterStub::PolicyRecord* ZelISRAdapterStub::findPolicy(const ZelWstring& type, const ZelWstring& name) {
+ZelISRAdapterStub::PolicyRecord* ZelISRAdapterStub::findPolicy(const ZelWstring& type,
+                                                               const ZelWstring& name) {
     auto group = iPolicies.find(type);
     if (group == iPolicies.end()) return nullptr;
     auto record = group->second.find(name);
@@ -68,8 +59,8 @@ ZelISRAdapterStub::PolicyRecord* ZelISRAdapterStub::findPolicy(const ZelWstring&
 
 // ---- policies ----
 
-void ZelISRAdapterStub::createPolicy(const ZelWstring& type, const ZelWstring& name, const ZelWstring& content,
-                                     ZelWstring& uri) {
+void ZelISRAdapterStub::createPolicy(const ZelWstring& type, const ZelWstring& name,
+                                     const ZelWstring& content, ZelWstring& uri) {
     static constexpr const char* kFunction = "ZelISRAdapterStub::createPolicy";
     ZelTraceId traceId = 0;
     if (zel::tracing()) {
@@ -91,8 +82,8 @@ void ZelISRAdapterStub::createPolicy(const ZelWstring& type, const ZelWstring& n
     if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);
 }
 
-void ZelISRAdapterStub::updatePolicy(const ZelWstring& type, const ZelWstring& name, const ZelWstring& content,
-                                     ZelWstring& uri) {
+void ZelISRAdapterStub::updatePolicy(const ZelWstring& type, const ZelWstring& name,
+                                     const ZelWstring& content, ZelWstring& uri) {
     static constexpr const char* kFunction = "ZelISRAdapterStub::updatePolicy";
     ZelTraceId traceId = 0;
     if (zel::tracing()) {
@@ -151,12 +142,13 @@ std::vector<ZelWstring> ZelISRAdapterStub::getPolicyNames(const ZelWstring& type
     if (group != iPolicies.end()) {
         result.reserve(group->second.size());
         for (const auto& entry : group->second) {
-            joinName(names, entry.first);
+            zel::joinName(names, entry.first);
             result.push_back(entry.first);
         }
     }
     if (zel::tracing()) {
-        ZelLog::FastExitItem(kFunction, traceId, true) << static_cast<std::uint64_t>(result.size()) << ZelLog::iEnd;
+        ZelLog::FastExitItem(kFunction, traceId, true)
+            << static_cast<std::uint64_t>(result.size()) << ZelLog::iEnd;
     }
     return result;
 }
@@ -166,7 +158,8 @@ std::vector<ZelWstring> ZelISRAdapterStub::getPolicyNames(const ZelWstring& type
 void ZelISRAdapterStub::createBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) {
     static constexpr const char* kFunction = "ZelISRAdapterStub::createBTD";
     ZelTraceId traceId = 0;
-    if (zel::tracing()) ZelLog::FastEntryItem(kFunction, &traceId, true) << name << content << uri << ZelLog::iEnd;
+    if (zel::tracing())
+        ZelLog::FastEntryItem(kFunction, &traceId, true) << name << content << uri << ZelLog::iEnd;
     auto record = iBTDs.find(name);
     if (record != iBTDs.end()) {
         record->second.content = content;
@@ -194,7 +187,8 @@ void ZelISRAdapterStub::createBTD(const ZelWstring& name, const ZelWstring& cont
 void ZelISRAdapterStub::updateBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) {
     static constexpr const char* kFunction = "ZelISRAdapterStub::updateBTD";
     ZelTraceId traceId = 0;
-    if (zel::tracing()) ZelLog::FastEntryItem(kFunction, &traceId, true) << name << content << uri << ZelLog::iEnd;
+    if (zel::tracing())
+        ZelLog::FastEntryItem(kFunction, &traceId, true) << name << content << uri << ZelLog::iEnd;
     auto record = iBTDs.find(name);
     if (record == iBTDs.end()) {
         storeFailure(kFunction, traceId, __LINE__, kPolicyOrBTDUpdateFailure, kBTDToUpdateMissing, name);
@@ -220,7 +214,8 @@ bool ZelISRAdapterStub::btdExists(const ZelWstring& name) {
 void ZelISRAdapterStub::getBTD(const ZelWstring& name, ZelWstring& content, ZelWstring& uri) {
     static constexpr const char* kFunction = "ZelISRAdapterStub::getBTD";
     ZelTraceId traceId = 0;
-    if (zel::tracing()) ZelLog::FastEntryItem(kFunction, &traceId, true) << name << content << uri << ZelLog::iEnd;
+    if (zel::tracing())
+        ZelLog::FastEntryItem(kFunction, &traceId, true) << name << content << uri << ZelLog::iEnd;
     auto record = iBTDs.find(name);
     if (record == iBTDs.end()) storeFailure(kFunction, traceId, __LINE__, kBTDReadFailure, kBTDMissing, name);
     content = record->second.content;
@@ -245,8 +240,8 @@ void ZelISRAdapterStub::listBTDs(std::vector<ZelWstring>& uris) {
     uris.reserve(uris.size() + iBTDs.size());
     for (const auto& entry : iBTDs) {
         if (zel::tracing()) {
-            ZelLog::FastTraceItem(kFunction, traceId, true) << "Adding URI to result" << entry.second.uri
-                                                            << ZelLog::iEnd;
+            ZelLog::FastTraceItem(kFunction, traceId, true)
+                << "Adding URI to result" << entry.second.uri << ZelLog::iEnd;
         }
         uris.push_back(entry.second.uri);
     }
@@ -262,10 +257,11 @@ std::vector<ZelWstring> ZelISRAdapterStub::getBTDNames(ZelWstring& names) {
     names.clear();
     for (const auto& entry : iBTDs) {
         if (zel::tracing()) {
-            ZelLog::FastTraceItem(kFunction, traceId, true) << "Adding name to result" << entry.first << ZelLog::iEnd;
+            ZelLog::FastTraceItem(kFunction, traceId, true)
+                << "Adding name to result" << entry.first << ZelLog::iEnd;
         }
         result.push_back(entry.first);
-        joinName(names, entry.first);
+        zel::joinName(names, entry.first);
     }
     if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);
     return result;
@@ -289,11 +285,17 @@ void ZelISRAdapterStub::setRepositoryDetails(const ZelWstring&, const ZelWstring
 
 void ZelISRAdapterStub::createService(const ZelWstring&, const ZelWstring&, const ZelWstring&) {}
 
-std::vector<ZelISRService> ZelISRAdapterStub::getServices() { return {}; }
+std::vector<ZelISRService> ZelISRAdapterStub::getServices() {
+    return {};
+}
 
-bool ZelISRAdapterStub::getService(const ZelWstring&, ZelISRService&) { return false; }
+bool ZelISRAdapterStub::getService(const ZelWstring&, ZelISRService&) {
+    return false;
+}
 
-bool ZelISRAdapterStub::serviceExists(const ZelWstring&, const ZelWstring&) { return false; }
+bool ZelISRAdapterStub::serviceExists(const ZelWstring&, const ZelWstring&) {
+    return false;
+}
 
 void ZelISRAdapterStub::deleteService(const ZelWstring&) {}
 

@@ -25,7 +25,8 @@ public:
     void updatePolicy(const ZelWstring& type, const ZelWstring& name, const ZelWstring& content,
                       ZelWstring& uri) override;
     bool policyExists(const ZelWstring& type, const ZelWstring& name) override;
-    void getPolicy(const ZelWstring& type, const ZelWstring& name, ZelWstring& content, ZelWstring& uri) override;
+    void getPolicy(const ZelWstring& type, const ZelWstring& name, ZelWstring& content,
+                   ZelWstring& uri) override;
     void deletePolicy(const ZelWstring& type, const ZelWstring& name) override;
     void createBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) override;
     void updateBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) override;
@@ -35,8 +36,9 @@ public:
     void listBTDs(std::vector<ZelWstring>& uris) override;
     std::vector<ZelWstring> getBTDNames(ZelWstring& names) override;
     std::vector<ZelWstring> getPolicyNames(const ZelWstring& type, ZelWstring& names) override;
-    void setRepositoryDetails(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third, bool flag,
-                              const ZelWstring& fourth, const ZelWstring& fifth, int number) override;
+    void setRepositoryDetails(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third,
+                              bool flag, const ZelWstring& fourth, const ZelWstring& fifth,
+                              int number) override;
     void createService(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third) override;
     std::vector<ZelISRService> getServices() override;
     bool getService(const ZelWstring& identifier, ZelISRService& service) override;

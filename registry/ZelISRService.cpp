@@ -1,10 +1,16 @@
 #include "ZelISRService.hpp"
 
 ZelISRService::ZelISRService(const ZelWstring& name, const ZelWstring& nameSpace, const ZelWstring& document)
-    : ZelNamedLogSource(ZelWstring(L"ZelISRService")), iName(name), iNamespace(nameSpace), iDocument(document) {}
+    : ZelNamedLogSource(ZelWstring(L"ZelISRService")),
+      iName(name),
+      iNamespace(nameSpace),
+      iDocument(document) {}
 
 ZelISRService::ZelISRService(const ZelISRService& other)
-    : ZelNamedLogSource(other), iName(other.iName), iNamespace(other.iNamespace), iDocument(other.iDocument) {}
+    : ZelNamedLogSource(other),
+      iName(other.iName),
+      iNamespace(other.iNamespace),
+      iDocument(other.iDocument) {}
 
 ZelISRService& ZelISRService::operator=(const ZelISRService& other) {
     iName = other.iName;

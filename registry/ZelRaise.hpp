@@ -20,10 +20,10 @@ constexpr int kRecoverableItemType = 4;
 constexpr int kFatalItemType = 3;
 
 struct RaiseRequest {
-    const char* function;       // "ZelISRAdapterStub::createPolicy"
-    ZelTraceId traceId;         // the function's own, for the "Throwing exception" record
-    const char* file;           // raise site: "registry/ZelISRAdapterStub"
-    int line;                   // raise site: the raising statement
+    const char* function;  // "ZelISRAdapterStub::createPolicy"
+    ZelTraceId traceId;    // the function's own, for the "Throwing exception" record
+    const char* file;      // raise site: "registry/ZelISRAdapterStub"
+    int line;              // raise site: the raising statement
     std::uint32_t messageNumber;
     std::string messageText;    // text of the "Throwing exception" record
     ZelTraceId detailsTraceId;  // trace id given to the details

@@ -11,7 +11,9 @@ namespace zel {
 constexpr int kTraceLevel = 3;
 constexpr int kDebugLevel = 4;
 
-inline bool tracing() noexcept { return ZelLog::iEffectiveLogFilter.load(std::memory_order_relaxed) >= kTraceLevel; }
+inline bool tracing() noexcept {
+    return ZelLog::iEffectiveLogFilter.load(std::memory_order_relaxed) >= kTraceLevel;
+}
 inline bool debugTracing() noexcept {
     return ZelLog::iEffectiveLogFilter.load(std::memory_order_relaxed) >= kDebugLevel;
 }

@@ -13,7 +13,7 @@
 #include "ZelCatalogueTestSupport.hpp"
 #include "ZelISRAdapterJniManager.hpp"
 #include "ZelJNI.hpp"
-#include "ZelLocalRefs.hpp"
+#include "ZelJniScope.hpp"
 #include "ZelTestJvm.hpp"
 
 namespace {

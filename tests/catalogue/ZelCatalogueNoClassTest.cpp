@@ -16,7 +16,7 @@
 #include "ZelISRAdapterImpl.hpp"
 #include "ZelISRAdapterJniManager.hpp"
 #include "ZelJNI.hpp"
-#include "ZelLocalRefs.hpp"
+#include "ZelJniScope.hpp"
 #include "ZelTestJvm.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "ZelISRAdapterJniManager.hpp"
 #include "ZelJNI.hpp"
 #include "ZelJniReturn.hpp"
-#include "ZelLocalRefs.hpp"
+#include "ZelJniScope.hpp"
 #include "ZelTestJvm.hpp"
 
 namespace {

@@ -7,11 +7,21 @@
 
 namespace zel {
 
+// Describes a pending Java exception on the JVM's error stream and clears it; true when there
+// was one.
+inline bool describeAndClear(JNIEnv* env) {
+    if (!env->ExceptionCheck()) return false;
+    env->ExceptionDescribe();
+    env->ExceptionClear();
+    return true;
+}
+
 class LocalFrame {
 public:
     // Pushes a frame; pushed() is false when the JVM could not (an OutOfMemoryError is then
     // pending), and nothing is popped.
-    LocalFrame(JNIEnv* env, jint capacity) noexcept : iEnv(env), iPushed(env->PushLocalFrame(capacity) == JNI_OK) {}
+    LocalFrame(JNIEnv* env, jint capacity) noexcept
+        : iEnv(env), iPushed(env->PushLocalFrame(capacity) == JNI_OK) {}
     ~LocalFrame() {
         if (iPushed) iEnv->PopLocalFrame(nullptr);
     }
