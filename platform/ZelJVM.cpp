@@ -6,6 +6,13 @@
 #include "ZelException.hpp"
 #include "ZelLog.hpp"
 
+#if defined(_WIN32)
+// Defined here, so that zelplatform.dll exports it: a program that binds it to a reference
+// (as EXPECT_EQ does) imports it from the DLL, and C++17 emits an inline constant only where
+// it is used.
+constexpr std::uint32_t ZelJVM::iNoJvmMessage;
+#endif
+
 namespace {
 
 constexpr const char* kSourceFile = "platform/ZelJVM";

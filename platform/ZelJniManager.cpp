@@ -13,6 +13,14 @@
 #include "ZelJniScope.hpp"
 #include "ZelLog.hpp"
 
+#if defined(_WIN32)
+// Defined here, so that zelplatform.dll exports them: a program that binds them to a reference
+// (as EXPECT_EQ does) imports them from the DLL, and C++17 emits an inline constant only where
+// it is used.
+constexpr std::uint32_t ZelJniManager::iConversionMessage;
+constexpr std::uint32_t ZelJniManager::iSetupMessage;
+#endif
+
 namespace {
 
 constexpr const char* kSourceFile = "platform/ZelJniManager";

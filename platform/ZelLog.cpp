@@ -11,6 +11,13 @@
 #include "ZelLogSource.hpp"
 #include "ZelTextEscape.hpp"
 
+#if defined(_WIN32)
+// Defined here, so that zelplatform.dll exports it: a program that binds it to a reference
+// (as EXPECT_EQ does) imports it from the DLL, and C++17 emits an inline constant only where
+// it is used.
+constexpr ZelLog::MagicInsert* ZelLog::iEnd;
+#endif
+
 std::atomic<int> ZelLog::iEffectiveLogFilter{0};
 const char* const ZelLog::iDefaultLogSource = "ZelISR";
 

@@ -11,7 +11,8 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 
-execute_process(COMMAND ${HOST} ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# EMULATOR (Wine, for a Windows build) runs HOST when given.
+execute_process(COMMAND ${EMULATOR} ${HOST} ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("--- standard output ---\n${out}--- standard error ---\n${err}--- exit status: ${status}")
 if(NOT status STREQUAL "${STATUS}")
   message(FATAL_ERROR "zelisr-host run check failed: exit status ${status}, expected ${STATUS}")
