@@ -15,6 +15,8 @@ namespace {
 
 std::atomic<bool> gVerbose{false};
 std::atomic<bool> gAddContext{true};
+// Global references made through ZelJNI::newGlobalRef and not yet released.
+std::atomic<std::int64_t> gLiveGlobalRefs{0};
 
 // The class loader named by setISRClassLoader (a global reference), and the system class loader
 // once it has been looked up. Guarded by gLoaderLock, which is never held while Java code runs.
@@ -56,13 +58,13 @@ jobject currentLoader(JNIEnv* env, jclass classLoaderClass) {
     if (clearException(env) || getSystem == nullptr) return nullptr;
     jobject system = env->CallStaticObjectMethod(classLoaderClass, getSystem);
     if (clearException(env) || system == nullptr) return nullptr;
-    jobject global = env->NewGlobalRef(system);
+    jobject global = ZelJNI::newGlobalRef(env, system);
     if (clearException(env) || global == nullptr) return system;
     std::lock_guard<std::mutex> lock(gLoaderLock);
     if (gSystemLoader == nullptr) {
         gSystemLoader = global;
     } else {
-        env->DeleteGlobalRef(global);  // another thread was first
+        ZelJNI::deleteGlobalRef(env, global);  // another thread was first
     }
     if (gNamedLoader != nullptr) {
         // Named meanwhile: that one wins.
@@ -159,7 +161,7 @@ void ZelJNI::findClassesAndMethodsUsingISRClassLoader(ClassInfo* table, JNIEnv* 
         zel::LocalRef found(env, loadClass(env, loader.get(), loadClassId, className));
         jclass global = nullptr;
         if (found.get() != nullptr) {
-            global = static_cast<jclass>(env->NewGlobalRef(found.get()));
+            global = static_cast<jclass>(newGlobalRef(env, found.get()));
             if (clearException(env)) global = nullptr;
         }
         if (global == nullptr) {
@@ -187,7 +189,7 @@ void ZelJNI::setISRClassLoader(JNIEnv* env, jobject classLoader) {
     if (env == nullptr) env = ZelJVM::getEnvironment();
     jobject global = nullptr;
     if (classLoader != nullptr) {
-        global = env->NewGlobalRef(classLoader);
+        global = newGlobalRef(env, classLoader);
         if (clearException(env)) global = nullptr;
     }
     jobject previous = nullptr;
@@ -196,7 +198,7 @@ void ZelJNI::setISRClassLoader(JNIEnv* env, jobject classLoader) {
         previous = gNamedLoader;
         gNamedLoader = global;
     }
-    if (previous != nullptr) env->DeleteGlobalRef(previous);
+    deleteGlobalRef(env, previous);
 }
 
 void ZelJNI::setVerbose(bool on) noexcept {
@@ -211,4 +213,20 @@ void ZelJNI::setAddContext(bool on) noexcept {
 }
 bool ZelJNI::addContext() noexcept {
     return gAddContext.load(std::memory_order_relaxed);
+}
+
+jobject ZelJNI::newGlobalRef(JNIEnv* env, jobject object) noexcept {
+    jobject global = env->NewGlobalRef(object);
+    if (global != nullptr) gLiveGlobalRefs.fetch_add(1, std::memory_order_relaxed);
+    return global;
+}
+
+void ZelJNI::deleteGlobalRef(JNIEnv* env, jobject globalRef) noexcept {
+    if (globalRef == nullptr) return;
+    env->DeleteGlobalRef(globalRef);
+    gLiveGlobalRefs.fetch_sub(1, std::memory_order_relaxed);
+}
+
+std::int64_t ZelJNI::liveGlobalRefs() noexcept {
+    return gLiveGlobalRefs.load(std::memory_order_relaxed);
 }

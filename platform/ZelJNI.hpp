@@ -63,4 +63,12 @@ public:
     // On by default.
     static void setAddContext(bool on) noexcept;
     static bool addContext() noexcept;
+
+    // Global references, counted: the bridge and the registry make and release every global
+    // reference of theirs through these two, so that liveGlobalRefs() tells how many are alive
+    // in the process. Same as NewGlobalRef and DeleteGlobalRef otherwise: a null reference gives
+    // null (or is ignored) and changes no count.
+    static jobject newGlobalRef(JNIEnv* env, jobject object) noexcept;
+    static void deleteGlobalRef(JNIEnv* env, jobject globalRef) noexcept;
+    static std::int64_t liveGlobalRefs() noexcept;
 };

@@ -68,7 +68,7 @@ ZelJniManager::ZelJniManager(const char* name, const std::string* description) {
         raise(__LINE__, "ZelJniManager::ZelJniManager", iSetupMessage, kFatalItemType, iName,
               "FindClass(java/lang/Throwable) failed");
     }
-    iExceptionHolderClass = static_cast<jclass>(env->NewGlobalRef(throwable));
+    iExceptionHolderClass = static_cast<jclass>(ZelJNI::newGlobalRef(env, throwable));
     env->DeleteLocalRef(throwable);
     if (zel::describeAndClear(env) || iExceptionHolderClass == nullptr) {
         iExceptionHolderClass = nullptr;
@@ -80,7 +80,7 @@ ZelJniManager::ZelJniManager(const char* name, const std::string* description) {
 ZelJniManager::~ZelJniManager() {
     if (iExceptionHolderClass == nullptr || ZelJVM::javaVM() == nullptr) return;
     try {
-        ZelJVM::getEnvironment()->DeleteGlobalRef(iExceptionHolderClass);
+        ZelJNI::deleteGlobalRef(ZelJVM::getEnvironment(), iExceptionHolderClass);
     } catch (...) {
         // No environment for this thread: the reference goes with the JVM.
     }
@@ -109,8 +109,18 @@ jstring ZelJniManager::ZelWstringTojavaString(JNIEnv* env, const ZelWstring& tex
         const wchar_t* data = text.data();
         const std::size_t length = text.length();
         std::size_t units = 0;
-        for (std::size_t i = 0; i < length; ++i)
-            units += isSupplementary(static_cast<std::uint32_t>(data[i])) ? 2 : 1;
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto value = static_cast<std::uint32_t>(data[i]);
+            // Two texts have no UTF-16 form that reads back as the same units: a unit above
+            // U+10FFFF, and a lone high surrogate unit followed by a lone low one (in UTF-16 they
+            // make one character). They are refused rather than changed.
+            if (value > 0x10FFFFu || (isHighSurrogate(value) && i + 1 < length &&
+                                      isLowSurrogate(static_cast<std::uint32_t>(data[i + 1])))) {
+                raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName,
+                      "String has no UTF-16 form");
+            }
+            units += isSupplementary(value) ? 2 : 1;
+        }
         if (units > kMaxUnits)
             raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName,
                   "String too long for Java");
@@ -127,11 +137,9 @@ jstring ZelJniManager::ZelWstringTojavaString(JNIEnv* env, const ZelWstring& tex
             const auto value = static_cast<std::uint32_t>(data[i]);
             if (value <= 0xFFFFu) {
                 *out++ = static_cast<jchar>(value);  // U+0000 and lone surrogates as they are
-            } else if (value <= 0x10FFFFu) {
+            } else {
                 *out++ = static_cast<jchar>(0xD800u + ((value - 0x10000u) >> 10));
                 *out++ = static_cast<jchar>(0xDC00u + ((value - 0x10000u) & 0x3FFu));
-            } else {
-                *out++ = 0xFFFD;  // not a character
             }
         }
         result = env->NewString(buffer, static_cast<jsize>(units));

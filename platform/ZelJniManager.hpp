@@ -28,8 +28,10 @@ public:
     virtual bool checkForKnownExceptions(JNIEnv* env, jobject exception, ZelJniReturn& checker) const;
 
     // Exact conversions through UTF-16: characters above U+FFFF become surrogate pairs and
-    // back, U+0000 and unpaired surrogates are kept. A failure (the JVM out of memory) raises a
-    // ZelRecoverableException with iConversionMessage and leaves no Java exception pending.
+    // back, U+0000 and unpaired surrogates are kept. A text that has no such form (a code unit
+    // above U+10FFFF, or a lone high surrogate unit directly followed by a lone low one, which
+    // UTF-16 would read back as one character) is refused, as is a failure of the JVM (out of
+    // memory): a ZelRecoverableException with iConversionMessage, no Java exception pending.
     jstring ZelWstringTojavaString(JNIEnv* env, const ZelWstring& text) const;
     // A null jstring gives the empty string. With releaseLocalRef the string's local reference is
     // deleted after the copy.

@@ -41,18 +41,18 @@ const JavaRefs* javaRefs(JNIEnv* env) {
     jmethodID getMessage =
         env->GetMethodID(static_cast<jclass>(throwable.get()), "getMessage", "()Ljava/lang/String;");
     if (zel::describeAndClear(env)) return nullptr;
-    auto globalError = static_cast<jclass>(env->NewGlobalRef(error.get()));
+    auto globalError = static_cast<jclass>(ZelJNI::newGlobalRef(env, error.get()));
     if (zel::describeAndClear(env) || globalError == nullptr) return nullptr;
 
     auto* made = new (std::nothrow) JavaRefs{globalError, getName, getMessage};
     if (made == nullptr) {
-        env->DeleteGlobalRef(globalError);
+        ZelJNI::deleteGlobalRef(env, globalError);
         return nullptr;
     }
     const JavaRefs* expected = nullptr;
     if (!gJavaRefs.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
         // Another thread published first.
-        env->DeleteGlobalRef(globalError);
+        ZelJNI::deleteGlobalRef(env, globalError);
         delete made;
         return expected;
     }
@@ -80,7 +80,7 @@ ZelJniReturn::ZelJniReturn(JNIEnv* env, const ZelJniManager& manager, bool) noex
     : iEnv(env), iManager(manager) {}
 
 ZelJniReturn::~ZelJniReturn() {
-    if (iExceptionHolder != nullptr) iEnv->DeleteGlobalRef(iExceptionHolder);
+    ZelJNI::deleteGlobalRef(iEnv, iExceptionHolder);
 }
 
 bool ZelJniReturn::exceptionThrown() {
@@ -91,7 +91,7 @@ bool ZelJniReturn::exceptionThrown() {
     zel::LocalRef exception(iEnv, thrown);
 
     // A checker asked again starts afresh.
-    if (iExceptionHolder != nullptr) iEnv->DeleteGlobalRef(iExceptionHolder);
+    ZelJNI::deleteGlobalRef(iEnv, iExceptionHolder);
     iExceptionHolder = nullptr;
     iKnown = 0;
     iMessageNumber = 0;
@@ -132,7 +132,7 @@ void ZelJniReturn::processRootKnownException(ZelExceptionDetails& details) {
 
 void ZelJniReturn::recordKnownException(jobject exceptionHolder, std::uint32_t messageNumber) noexcept {
     if (iExceptionHolder != nullptr && iExceptionHolder != exceptionHolder)
-        iEnv->DeleteGlobalRef(iExceptionHolder);
+        ZelJNI::deleteGlobalRef(iEnv, iExceptionHolder);
     iExceptionHolder = exceptionHolder;
     iMessageNumber = messageNumber;
     iKnown = 1;

@@ -32,8 +32,9 @@ public:
     // bridge setting (ZelJNI::setAddContext).
     void processRootKnownException(ZelExceptionDetails& details);
 
-    // Recorded by checkForKnownExceptions: takes ownership of a global reference to an array of
-    // length 1 holding the exception, and sets the known flag to 1.
+    // Recorded by checkForKnownExceptions: takes ownership of a global reference (made with
+    // ZelJNI::newGlobalRef, which counts it) to an array of length 1 holding the exception, and
+    // sets the known flag to 1.
     void recordKnownException(jobject exceptionHolder, std::uint32_t messageNumber) noexcept;
 
     bool fatal() const noexcept { return iFatal; }                   // an instance of java.lang.Error

@@ -6,6 +6,7 @@
 
 #include "ZelException.hpp"
 #include "ZelISRAdapterJniManager.hpp"
+#include "ZelJNI.hpp"
 #include "ZelJVM.hpp"
 #include "ZelJniReturn.hpp"
 #include "ZelJniScope.hpp"
@@ -135,7 +136,7 @@ public:
 
     // The global reference to a Java object, checked under "NewGlobalRef".
     jobject globalRef(jobject object) {
-        return make("NewGlobalRef", Null::Tested, [&] { return iEnv->NewGlobalRef(object); });
+        return make("NewGlobalRef", Null::Tested, [&] { return ZelJNI::newGlobalRef(iEnv, object); });
     }
 
 private:
@@ -264,7 +265,7 @@ ZelISRAdapterImpl::~ZelISRAdapterImpl() {
         JNIEnv* env = ZelJVM::getEnvironment();
         zel::LocalFrame frame(env, kFrameCapacity);
         if (iJavaAdapter != nullptr) {
-            env->DeleteGlobalRef(iJavaAdapter);
+            ZelJNI::deleteGlobalRef(env, iJavaAdapter);
             ZelJniReturn checker(env, catalogue(), false);
             if (checker.exceptionThrown() &&
                 ZelLog::iEffectiveLogFilter.load(std::memory_order_relaxed) >= 0) {

@@ -210,7 +210,7 @@ bool ZelISRAdapterJniManager::checkForKnownExceptions(JNIEnv* env, jobject excep
             const jlong number = env->CallLongMethod(exception, getNumber);
             if (!env->ExceptionCheck()) {
                 messageNumber = static_cast<std::uint32_t>(static_cast<std::uint64_t>(number) & 0xFFFFFFFFu);
-                holder = env->NewGlobalRef(array);
+                holder = ZelJNI::newGlobalRef(env, array);
             }
         }
     }

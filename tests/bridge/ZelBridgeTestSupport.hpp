@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ZelException.hpp"
+#include "ZelJNI.hpp"
 #include "ZelJniManager.hpp"
 #include "ZelJniReturn.hpp"
 #include "ZelLog.hpp"
@@ -128,7 +129,7 @@ public:
         if (!zelNoJavaException(env, "getNativeMessageNumber")) return false;
         jobjectArray array = env->NewObjectArray(1, exceptionHolderClass(), exception);
         if (!zelNoJavaException(env, "NewObjectArray")) return false;
-        jobject holder = env->NewGlobalRef(array);
+        jobject holder = ZelJNI::newGlobalRef(env, array);
         env->DeleteLocalRef(array);
         checker.recordKnownException(holder, static_cast<std::uint32_t>(static_cast<std::uint64_t>(number)));
         return true;

@@ -189,7 +189,7 @@ TEST_F(CheckerTest, ReleasesReplacedHoldersAndTheLastOneAtDestruction) {
         jthrowable exception = newKnownException(iEnv, 1, "held", {});
         *weak = iEnv->NewWeakGlobalRef(exception);
         jobjectArray array = iEnv->NewObjectArray(1, manager.exceptionHolderClass(), exception);
-        return iEnv->NewGlobalRef(array);
+        return ZelJNI::newGlobalRef(iEnv, array);
     };
     {
         ZelJniReturn checker(iEnv, manager, false);

@@ -109,12 +109,26 @@ TEST_F(StringTest, ConvertsEachCaseBothWaysExactly) {
     }
 }
 
-TEST_F(StringTest, ValuesAboveTheLastCodePointBecomeTheReplacementCharacter) {
-    if constexpr (sizeof(wchar_t) == 2) GTEST_SKIP() << "16-bit wchar_t holds no such value";
+// Texts whose UTF-16 form would read back as other units are refused, not changed: a unit above
+// U+10FFFF, and a lone high surrogate unit directly before a lone low one (UTF-16 would make one
+// character of the two).
+TEST_F(StringTest, TextsWithoutAnExactUtf16FormAreRefused) {
+    if constexpr (sizeof(wchar_t) == 2) GTEST_SKIP() << "16-bit wchar_t is UTF-16 already";
     const PlainManager manager;
-    const std::wstring invalid{L'a', static_cast<wchar_t>(0x110000), static_cast<wchar_t>(0x7FFFFFFF), L'b'};
-    jstring text = manager.ZelWstringTojavaString(iEnv, ZelWstring(invalid));
-    EXPECT_EQ(zelJavaUnits(iEnv, text), (std::u16string{'a', 0xFFFD, 0xFFFD, 'b'}));
+    const std::vector<std::wstring> refused = {
+        {L'a', static_cast<wchar_t>(0x110000), L'b'},
+        {L'a', static_cast<wchar_t>(0x7FFFFFFF)},
+        {L'a', static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00), L'b'},
+    };
+    for (const std::wstring& text : refused) {
+        try {
+            manager.ZelWstringTojavaString(iEnv, ZelWstring(text));
+            ADD_FAILURE() << "converted a text without an exact UTF-16 form";
+        } catch (const ZelRecoverableException& e) {
+            EXPECT_EQ(e.details().messageNumber(), ZelJniManager::iConversionMessage);
+        }
+        EXPECT_FALSE(iEnv->ExceptionCheck());
+    }
 }
 
 TEST_F(StringTest, NullJavaStringIsEmpty) {
