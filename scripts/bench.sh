@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds in release mode, runs the benchmark suite (the adapter and its bare baselines in the same
+# executables) and prints the table of ratios; the table is also written as JSON to
+# build/release/bench/results.json.
+#   scripts/bench.sh                 the whole suite (about 10 minutes on 2 cores)
+#   scripts/bench.sh --quick         one short round of everything: a smoke run
+#   scripts/bench.sh ARGS...         ARGS go to both benchmark executables, e.g.
+#                                    --benchmark_filter=getBTD (memory probes are then skipped)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rounds=3
+min_time=0.2
+probes=(100000 1000000)
+if [ "${1:-}" = "--quick" ]; then
+  shift
+  rounds=1
+  min_time=0.05
+  probes=(100000)
+fi
+[ $# -eq 0 ] || probes=()
+
+jobs="$(nproc 2>/dev/null || echo 2)"
+cmake --preset release >/dev/null
+cmake --build --preset release --target zelisr_bench_jvm zelisr_bench_memory -j "$jobs" >/dev/null
+out=build/release/bench
+
+# Each benchmark runs once per round, the adapter right before its baseline; the report takes the
+# median over the rounds.
+flags=(--zelisr_rounds="$rounds" --benchmark_min_time="$min_time" --benchmark_out_format=json)
+results=()
+for exe in zelisr_bench_memory zelisr_bench_jvm; do
+  echo "running $exe (console output: $out/$exe.log)" >&2
+  "$out/$exe" "${flags[@]}" --benchmark_out="$out/$exe.json" "$@" >"$out/$exe.log" 2>&1 ||
+    { tail -n 20 "$out/$exe.log" >&2; exit 1; }
+  results+=("$out/$exe.json")
+done
+
+probe_args=()
+for n in "${probes[@]}"; do
+  echo "measuring listing memory over $n records" >&2
+  "$out/zelisr_bench_jvm" --memory-probe "$n" >"$out/probe-$n.jsonl"
+  probe_args+=(--probe "$out/probe-$n.jsonl")
+done
+
+python3 bench/report.py --out "$out/results.json" "${probe_args[@]}" "${results[@]}"
