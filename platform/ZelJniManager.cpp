@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "ZelException.hpp"
 #include "ZelJNI.hpp"
@@ -52,6 +53,19 @@ constexpr bool isLowSurrogate(std::uint32_t unit) noexcept {
 }
 constexpr bool isSupplementary(std::uint32_t value) noexcept {
     return value > 0xFFFFu && value <= 0x10FFFFu;
+}
+
+// The calling thread's UTF-16 buffer, grown on demand and kept up to 64 KiB; a longer text gets a
+// buffer of its own for the one call.
+jchar* threadBuffer(std::size_t units, std::unique_ptr<jchar[]>& oneOff) {
+    constexpr std::size_t kKeptUnits = std::size_t{1} << 15;
+    if (units > kKeptUnits) {
+        oneOff.reset(new jchar[units]);
+        return oneOff.get();
+    }
+    thread_local std::vector<jchar> buffer;
+    if (buffer.size() < units) buffer.resize(units);
+    return buffer.data();
 }
 
 }  // namespace
@@ -125,13 +139,10 @@ jstring ZelJniManager::ZelWstringTojavaString(JNIEnv* env, const ZelWstring& tex
             raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName,
                   "String too long for Java");
 
+        // A long text goes through the calling thread's buffer, kept between calls.
         jchar stackBuffer[kStackUnits];
-        std::unique_ptr<jchar[]> heapBuffer;
-        jchar* buffer = stackBuffer;
-        if (units > kStackUnits) {
-            heapBuffer.reset(new jchar[units]);
-            buffer = heapBuffer.get();
-        }
+        std::unique_ptr<jchar[]> oneOff;
+        jchar* const buffer = units <= kStackUnits ? stackBuffer : threadBuffer(units, oneOff);
         jchar* out = buffer;
         for (std::size_t i = 0; i < length; ++i) {
             const auto value = static_cast<std::uint32_t>(data[i]);
@@ -174,35 +185,23 @@ ZelWstring ZelJniManager::javaStringToZelWstringInternal(JNIEnv* env, jstring te
         out.resize(static_cast<std::size_t>(length));
         if (length > 0) env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(&out[0]));
     } else {
-        // Code points never outnumber the units: one reservation.
-        out.reserve(static_cast<std::size_t>(length));
-        jchar buffer[kStackUnits];
-        std::uint32_t high = 0;  // a high surrogate waiting for its low half
-        for (jsize start = 0; start < length;) {
-            const jsize count = std::min<jsize>(static_cast<jsize>(kStackUnits), length - start);
-            env->GetStringRegion(text, start, count, buffer);
-            if (env->ExceptionCheck()) break;
-            for (jsize i = 0; i < count; ++i) {
-                const std::uint32_t unit = buffer[i];
-                if (high != 0) {
-                    if (isLowSurrogate(unit)) {
-                        out.push_back(
-                            static_cast<wchar_t>(0x10000u + ((high - 0xD800u) << 10) + (unit - 0xDC00u)));
-                        high = 0;
-                        continue;
-                    }
-                    out.push_back(static_cast<wchar_t>(high));  // unpaired: kept as it is
-                    high = 0;
-                }
-                if (isHighSurrogate(unit)) {
-                    high = unit;
-                } else {
-                    out.push_back(static_cast<wchar_t>(unit));
-                }
+        // Code points never outnumber the units: sized once, cut to length.
+        std::unique_ptr<jchar[]> oneOff;
+        jchar* const buffer = threadBuffer(static_cast<std::size_t>(length), oneOff);
+        env->GetStringRegion(text, 0, length, buffer);
+        out.resize(static_cast<std::size_t>(length));
+        wchar_t* const begin = length > 0 ? &out[0] : nullptr;
+        wchar_t* target = begin;
+        for (jsize i = 0; i < length; ++i) {
+            const std::uint32_t unit = buffer[i];
+            if (isHighSurrogate(unit) && i + 1 < length && isLowSurrogate(buffer[i + 1])) {
+                *target++ =
+                    static_cast<wchar_t>(0x10000u + ((unit - 0xD800u) << 10) + (buffer[++i] - 0xDC00u));
+            } else {
+                *target++ = static_cast<wchar_t>(unit);  // unpaired surrogates are kept as they are
             }
-            start += count;
         }
-        if (high != 0) out.push_back(static_cast<wchar_t>(high));
+        out.resize(static_cast<std::size_t>(target - begin));
     }
     if (zel::describeAndClear(env)) {
         raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName, "GetStringRegion failed");

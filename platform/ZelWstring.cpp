@@ -96,17 +96,6 @@ ZelWstring& ZelWstring::append(const wchar_t* text, size_type length) {
     return *this;
 }
 
-int ZelWstring::compare(const ZelWstring& other) const noexcept {
-    const size_type common = iText.size() < other.iText.size() ? iText.size() : other.iText.size();
-    for (size_type i = 0; i < common; ++i) {
-        const Unit a = unitOf(iText[i]);
-        const Unit b = unitOf(other.iText[i]);
-        if (a != b) return a < b ? -1 : 1;
-    }
-    if (iText.size() == other.iText.size()) return 0;
-    return iText.size() < other.iText.size() ? -1 : 1;
-}
-
 bool ZelWstring::equals(const wchar_t* text) const noexcept {
     if (text == nullptr) return false;
     // A null-terminated text ends at its first U+0000, so a string holding one never equals it.
@@ -124,7 +113,14 @@ std::string ZelWstring::toUtf8() const {
 
 void ZelWstring::appendUtf8(std::string& out, const wchar_t* text, size_type length) {
     if (text == nullptr) return;
-    for (size_type i = 0; i < length; ++i) {
+    // The ASCII start of the text, one byte per unit, in one pass; the rest character by character.
+    const std::size_t start = out.size();
+    out.resize(start + length);
+    char* ascii = &out[start];
+    size_type i = 0;
+    for (; i < length && unitOf(text[i]) < 0x80; ++i) ascii[i] = static_cast<char>(text[i]);
+    out.resize(start + i);
+    for (; i < length; ++i) {
         char32_t cp = unitOf(text[i]);
         if (sizeof(wchar_t) == 2 && isHighSurrogate(cp) && i + 1 < length &&
             isLowSurrogate(unitOf(text[i + 1]))) {

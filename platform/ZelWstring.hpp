@@ -4,6 +4,11 @@
 
 #include <cstddef>
 #include <string>
+#include <type_traits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "ZelPlatformExport.hpp"
 
@@ -30,18 +35,54 @@ public:
     ZelWstring& append(const wchar_t* text, size_type length);
 
     // Total order on code units: negative, 0 or positive.
-    int compare(const ZelWstring& other) const noexcept;
+    // Inline, because the ordered maps of the in-memory registry call it for every key they pass;
+    // equal runs are skipped 16 bytes at a time.
+    int compare(const ZelWstring& other) const noexcept {
+        using Unit = std::make_unsigned_t<wchar_t>;
+        const size_type common = iText.size() < other.iText.size() ? iText.size() : other.iText.size();
+        const wchar_t* a = iText.data();
+        const wchar_t* b = other.iText.data();
+        size_type i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+        constexpr size_type kPerBlock = 16 / sizeof(wchar_t);
+        for (; i + kPerBlock <= common; i += kPerBlock) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            const __m128i same = sizeof(wchar_t) == 2 ? _mm_cmpeq_epi16(x, y) : _mm_cmpeq_epi32(x, y);
+            if (_mm_movemask_epi8(same) != 0xFFFF) break;
+        }
+#endif
+        for (; i < common; ++i) {
+            if (a[i] != b[i]) return static_cast<Unit>(a[i]) < static_cast<Unit>(b[i]) ? -1 : 1;
+        }
+        if (iText.size() == other.iText.size()) return 0;
+        return iText.size() < other.iText.size() ? -1 : 1;
+    }
     // True when this string equals the null-terminated text (a null pointer equals nothing).
     bool equals(const wchar_t* text) const noexcept;
 
-    bool empty() const noexcept { return iText.empty(); }
-    size_type length() const noexcept { return iText.length(); }
-    void clear() noexcept { iText.clear(); }
-    void reserve(size_type capacity) { iText.reserve(capacity); }
+    bool empty() const noexcept {
+        return iText.empty();
+    }
+    size_type length() const noexcept {
+        return iText.length();
+    }
+    void clear() noexcept {
+        iText.clear();
+    }
+    void reserve(size_type capacity) {
+        iText.reserve(capacity);
+    }
 
-    const wchar_t* c_str() const noexcept { return iText.c_str(); }
-    const wchar_t* data() const noexcept { return iText.data(); }
-    const std::wstring& str() const noexcept { return iText; }
+    const wchar_t* c_str() const noexcept {
+        return iText.c_str();
+    }
+    const wchar_t* data() const noexcept {
+        return iText.data();
+    }
+    const std::wstring& str() const noexcept {
+        return iText;
+    }
 
     // The text as UTF-8. Code units that are not a valid character (unpaired surrogates, values
     // above U+10FFFF) become U+FFFD, so the result is always valid UTF-8.
@@ -51,9 +92,15 @@ public:
     // Reuses out's capacity, so a caller that keeps its buffer converts without allocating.
     static void appendUtf8(std::string& out, const wchar_t* text, size_type length);
 
-    friend bool operator==(const ZelWstring& a, const ZelWstring& b) noexcept { return a.iText == b.iText; }
-    friend bool operator!=(const ZelWstring& a, const ZelWstring& b) noexcept { return a.iText != b.iText; }
-    friend bool operator<(const ZelWstring& a, const ZelWstring& b) noexcept { return a.compare(b) < 0; }
+    friend bool operator==(const ZelWstring& a, const ZelWstring& b) noexcept {
+        return a.iText == b.iText;
+    }
+    friend bool operator!=(const ZelWstring& a, const ZelWstring& b) noexcept {
+        return a.iText != b.iText;
+    }
+    friend bool operator<(const ZelWstring& a, const ZelWstring& b) noexcept {
+        return a.compare(b) < 0;
+    }
 
 private:
     std::wstring iText;

@@ -1,8 +1,10 @@
 #include "ZelISRAdapterImpl.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "ZelException.hpp"
 #include "ZelISRAdapterJniManager.hpp"
@@ -153,6 +155,7 @@ private:
     // The post-call check: a pending Java exception becomes a fatal call failure, a known Java
     // exception or an ordinary call failure, in that order of precedence.
     void check(const char* label) {
+        if (!iEnv->ExceptionCheck()) return;  // the common case: no checker to build
         ZelJniReturn checker(iEnv, catalogue(), false);
         if (!checker.exceptionThrown()) return;
         if (checker.fatal()) {
@@ -333,7 +336,7 @@ std::vector<ZelISRService> ZelISRAdapterImpl::getServices() {
             ZelLog::FastDebugTraceItem(kFunction, traceId, true)
                 << "serviceNamespace=" << serviceNamespace << ZelLog::iEnd;
         }
-        services.push_back(ZelISRService(serviceName, serviceNamespace, ZelWstring()));
+        services.emplace_back(serviceName, serviceNamespace, ZelWstring());
     }
     if (zel::debugTracing()) ZelLog::writeDebugExit(kFunction, traceId);
     return services;
@@ -665,20 +668,27 @@ std::vector<ZelWstring> ZelISRAdapterImpl::getBTDNames(ZelWstring& names) {
     JavaCall call(kFunction, traceId);
     jobject array = call.callObject(kGetBTDs, Null::Tested, iJavaAdapter, JavaMethod::ISRAdapter_getBTDs);
     std::vector<ZelWstring> result;
+    result.reserve(static_cast<std::size_t>(std::max<jsize>(call.length(array), 0)));
     names.clear();
-    for (jsize index = 0; index < call.length(array); ++index) {
-        zel::LocalRef element(call.env(), call.element(kGetBTDs, array, index));
-        zel::LocalRef name(call.env(),
-                           call.callObject("method_com_quarn_broker_isr_BTDDocument_getName", Null::Tested,
-                                           element.get(), JavaMethod::BTDDocument_getName));
-        ZelWstring value = call.native(name.get());
-        if (zel::debugTracing()) {
-            ZelLog::FastDebugTraceItem(kFunction, traceId, true)
-                << "Adding name to result" << value << ZelLog::iEnd;
+    // The names are joined once the walk is over, or as far as it got when a call fails.
+    try {
+        for (jsize index = 0; index < call.length(array); ++index) {
+            zel::LocalRef element(call.env(), call.element(kGetBTDs, array, index));
+            zel::LocalRef name(call.env(),
+                               call.callObject("method_com_quarn_broker_isr_BTDDocument_getName", Null::Tested,
+                                               element.get(), JavaMethod::BTDDocument_getName));
+            ZelWstring value = call.native(name.get());
+            if (zel::debugTracing()) {
+                ZelLog::FastDebugTraceItem(kFunction, traceId, true)
+                    << "Adding name to result" << value << ZelLog::iEnd;
+            }
+            result.push_back(std::move(value));
         }
-        result.push_back(value);
-        zel::joinName(names, value);
+    } catch (...) {
+        zel::joinNames(names, result);
+        throw;
     }
+    zel::joinNames(names, result);
     if (zel::debugTracing()) ZelLog::writeDebugExit(kFunction, traceId);
     return result;
 }

@@ -1,6 +1,8 @@
 #include "ZelISRAdapterStub.hpp"
 
 #include <cstdint>
+#include <cwchar>
+#include <utility>
 
 #include "ZelLog.hpp"
 #include "ZelNameList.hpp"
@@ -72,13 +74,14 @@ void ZelISRAdapterStub::createPolicy(const ZelWstring& type, const ZelWstring& n
     }
     ZelWstring storedUri = uri;
     if (storedUri.empty()) {
+        storedUri.reserve(std::wcslen(kPolicyUriPrefix) + type.length() + 1 + name.length());
         storedUri = kPolicyUriPrefix;
         storedUri += type;
         storedUri += L"/";
         storedUri += name;
     }
     group.emplace(name, PolicyRecord{type, name, content, storedUri});
-    uri = storedUri;
+    uri = std::move(storedUri);
     if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);
 }
 
@@ -125,11 +128,15 @@ void ZelISRAdapterStub::deletePolicy(const ZelWstring& type, const ZelWstring& n
     static constexpr const char* kFunction = "ZelISRAdapterStub::deletePolicy";
     ZelTraceId traceId = 0;
     if (zel::tracing()) ZelLog::FastEntryItem(kFunction, &traceId, true) << type << name << ZelLog::iEnd;
-    PolicyRecord* record = findPolicy(type, name);
-    if (record == nullptr) {
+    auto group = iPolicies.find(type);
+    if (group == iPolicies.end()) {
         storeFailure(kFunction, traceId, __LINE__, kPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
     }
-    iPolicies.find(type)->second.erase(name);  // the type group stays, even when empty
+    auto record = group->second.find(name);
+    if (record == group->second.end()) {
+        storeFailure(kFunction, traceId, __LINE__, kPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
+    }
+    group->second.erase(record);  // the type group stays, even when empty
     if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);
 }
 
@@ -171,11 +178,12 @@ void ZelISRAdapterStub::createBTD(const ZelWstring& name, const ZelWstring& cont
     } else {
         ZelWstring storedUri = uri;
         if (storedUri.empty()) {
+            storedUri.reserve(std::wcslen(kBTDUriPrefix) + name.length());
             storedUri = kBTDUriPrefix;
             storedUri += name;
         }
         iBTDs.emplace(name, BTDRecord{name, content, storedUri});
-        uri = storedUri;
+        uri = std::move(storedUri);
         if (zel::tracing()) {
             ZelLog::FastTraceItem(kFunction, traceId, true)
                 << "Created new business transaction definition" << uri << ZelLog::iEnd;

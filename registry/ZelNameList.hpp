@@ -2,6 +2,9 @@
 // vectors.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "ZelWstring.hpp"
 
 namespace zel {
@@ -16,6 +19,15 @@ inline void joinName(ZelWstring& names, const ZelWstring& name) {
         names += L' ';
         names += name;
     }
+}
+
+// Appends every name of a list, growing the string once: a long listing never holds the old
+// and the new buffer of a doubling at the same time.
+inline void joinNames(ZelWstring& names, const std::vector<ZelWstring>& list) {
+    std::size_t length = names.length();
+    for (const ZelWstring& name : list) length += name.length() + 1;
+    names.reserve(length);
+    for (const ZelWstring& name : list) joinName(names, name);
 }
 
 }  // namespace zel
