@@ -7,6 +7,7 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok
 for pkg in cmake make g++ clang libclang-rt-14-dev openjdk-17-jdk-headless libgtest-dev libgmock-dev libbenchmark-dev; do
   have_pkg "$pkg" || need+=("$pkg")
 done
+command -v python3 >/dev/null 2>&1 || need+=(python3)  # the benchmark report
 # googletest's CMake package comes with libgtest-dev on Debian 12; nothing else to build.
 if ((${#need[@]})); then
   echo "installing: ${need[*]}"
