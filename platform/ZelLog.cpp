@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <mutex>
 #include <utility>
@@ -35,6 +36,13 @@ void appendInteger(std::string& out, Integer value, int base = 10) {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, base);
     out.append(buffer, result.ptr);
+}
+
+template <typename Integer>
+void assignInteger(std::string& out, Integer value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.assign(buffer, result.ptr);
 }
 
 void appendPadded(std::string& out, unsigned value, int width) {
@@ -179,45 +187,86 @@ ZelLogSink& currentSink() {
 
 // ---- Scratch records ----------------------------------------------------------------------
 
-// A record that keeps its strings' capacity between uses. Insert strings are parked in spare
-// when the record is cleared and handed out again, each to the same position it had, so a thread
-// that writes records of a steady shape allocates nothing after its first few records.
+// A record that keeps its strings and their capacity between uses. The insert strings of one
+// record stay in place for the next: an insert overwrites the whole text of the string at its
+// position, which for a trace point written again (same number of inserts, texts of the same
+// length) neither moves, grows nor fills a string. Strings beyond a record's inserts are parked in
+// spare before the sink sees the record and handed out again, each to the same position it had, so
+// a thread that writes records of a steady shape allocates nothing after its first few records.
 struct ScratchRecord : ZelLogRecord {
-    static constexpr std::size_t kMaxSpare = 32;
+    static constexpr std::size_t kMaxKept = 32;                 // strings kept, in place or spare
     static constexpr std::size_t kMinCapacity = 64;             // most inserts fit from the start
     static constexpr std::size_t kMaxKeptCapacity = 16 * 1024;  // larger buffers are released
 
     std::vector<std::string> spare;  // the next string to hand out is at the back
-    bool inUse = false;
-    bool onHeap = false;
+    std::size_t used = 0;            // inserts of the record under construction
+    bool* slotInUse = nullptr;       // the flag of the slot it was taken from; null: on the heap
 
+    // The string of the next insert, holding any text; the caller replaces all of it.
     std::string& addInsert() {
+        if (used < inserts.size()) return inserts[used++];
+        return growInsert();
+    }
+
+    // addInsert for a record with more inserts than this one had before.
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    std::string& growInsert() {
         if (spare.empty()) {
             inserts.emplace_back();
             inserts.back().reserve(kMinCapacity);
         } else {
             inserts.push_back(std::move(spare.back()));
             spare.pop_back();
-            inserts.back().clear();
         }
+        ++used;
         return inserts.back();
     }
 
-    void reset() noexcept {
+    // Before the record is written: the strings beyond its inserts go to spare.
+    void trim() noexcept {
+        if (used != inserts.size()) parkUnused();
+    }
+
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    void parkUnused() noexcept {
         try {
-            if (spare.capacity() < kMaxSpare) spare.reserve(kMaxSpare);
-            for (auto insert = inserts.rbegin(); insert != inserts.rend(); ++insert) {
-                if (spare.size() < kMaxSpare && insert->capacity() <= kMaxKeptCapacity) {
-                    spare.push_back(std::move(*insert));
+            if (spare.capacity() < kMaxKept) spare.reserve(kMaxKept);
+            while (inserts.size() > used) {
+                if (spare.size() < kMaxKept && inserts.back().capacity() <= kMaxKeptCapacity) {
+                    spare.push_back(std::move(inserts.back()));
                 }
+                inserts.pop_back();
             }
         } catch (...) {
-            // Without room to park them the strings are simply freed below.
+            // Without room to park them the strings are simply freed.
+            inserts.erase(inserts.begin() + static_cast<std::ptrdiff_t>(used), inserts.end());
         }
-        inserts.clear();
-        function.clear();
-        file.clear();
-        logSource.clear();
+    }
+
+    // The function name is kept from the previous record of this slot when it is the same text,
+    // which for a slot that serves the same trace points over and over is nearly always.
+    void setFunction(const char* name) {
+        if (name == nullptr) name = "";
+        // function came from a null-terminated text, so it holds no U+0000 and strcmp decides.
+        if (std::strcmp(function.c_str(), name) != 0) function.assign(name);
+    }
+
+    // After the record is written. The inserts keep their texts (see above); function stays for
+    // the next record of this slot to compare with (see setFunction).
+    void reset() noexcept {
+        if (inserts.size() > kMaxKept) {
+            inserts.erase(inserts.begin() + static_cast<std::ptrdiff_t>(kMaxKept), inserts.end());
+        }
+        for (std::string& insert : inserts) {
+            if (insert.capacity() > kMaxKeptCapacity) std::string().swap(insert);
+        }
+        used = 0;
+        if (!file.empty()) file.clear();
+        if (!logSource.empty()) logSource.clear();
         traceId = 0;
         line = 0;
         messageNumber = 0;
@@ -227,55 +276,104 @@ struct ScratchRecord : ZelLogRecord {
 
 // Records of the items alive on this thread. Items written while another is alive (a sink that
 // traces, an insert computed by a traced function) each take their own slot; beyond the last slot,
-// or once the thread's storage is destroyed, records come from the heap.
+// or once the thread's storage is destroyed, records come from the heap. A slot holds one record
+// per kind, so that a trace point's entry and exit records, which differ in shape, each find their
+// strings as they left them.
 constexpr std::size_t kScratchDepth = 4;
-thread_local bool tScratchGone = false;
+constexpr std::size_t kKinds = static_cast<std::size_t>(ZelLogKind::Error) + 1;
+
+struct ScratchSlot {
+    ScratchRecord records[kKinds];
+    bool inUse = false;
+};
+
+// The thread's view of its slots: constant-initialised, so that reaching it costs one thread-local
+// access and no initialisation check. slots is null before the thread's first record and again
+// once its slots are destroyed (gone).
+struct ScratchView {
+    ScratchSlot* slots;
+    bool gone;
+};
+thread_local ScratchView tScratchView = {nullptr, false};
 
 struct ScratchStack {
-    ScratchRecord records[kScratchDepth];
-    ScratchStack() = default;
+    ScratchSlot slots[kScratchDepth];
+    ScratchStack() noexcept { tScratchView.slots = slots; }
     ScratchStack(const ScratchStack&) = delete;
     ScratchStack& operator=(const ScratchStack&) = delete;
-    ~ScratchStack() { tScratchGone = true; }
+    ~ScratchStack() {
+        tScratchView.slots = nullptr;
+        tScratchView.gone = true;
+    }
 };
-thread_local ScratchStack tScratch;
 
-ScratchRecord* acquireRecord() {
-    if (!tScratchGone) {
-        for (ScratchRecord& record : tScratch.records) {
-            if (!record.inUse) {
-                record.inUse = true;
+// The thread's slots, created on its first record; null once they are destroyed.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+ScratchSlot* createScratch() {
+    thread_local ScratchStack stack;
+    return tScratchView.slots;
+}
+
+// A record for an item beyond the thread's slots.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+ScratchRecord* heapRecord() {
+    return new ScratchRecord();
+}
+
+ScratchRecord* acquireRecord(ZelLogKind kind) {
+    ScratchView& view = tScratchView;
+    ScratchSlot* slots = view.slots;
+    if (slots == nullptr && !view.gone) slots = createScratch();
+    if (slots != nullptr) {
+        for (std::size_t i = 0; i < kScratchDepth; ++i) {
+            if (!slots[i].inUse) {
+                slots[i].inUse = true;
+                const auto index = static_cast<std::size_t>(kind);
+                ScratchRecord& record = slots[i].records[index < kKinds ? index : kKinds - 1];
+                record.slotInUse = &slots[i].inUse;
                 return &record;
             }
         }
     }
-    auto* record = new ScratchRecord();
-    record->inUse = true;
-    record->onHeap = true;
-    return record;
+    return heapRecord();
 }
 
 void releaseRecord(ScratchRecord* record) noexcept {
-    if (record->onHeap) {
+    if (record->slotInUse == nullptr) {
         delete record;
         return;
     }
     record->reset();
-    record->inUse = false;
+    *record->slotInUse = false;
 }
 
 // Adds one insert formatted by format; a failure to allocate drops the value, never the record.
 template <typename Format>
 void addInsert(ZelLogRecord* record, bool closed, Format&& format) noexcept {
     if (closed) return;
+    std::string* out = nullptr;
     try {
-        format(static_cast<ScratchRecord*>(record)->addInsert());
+        out = &static_cast<ScratchRecord*>(record)->addInsert();
+        format(*out);
     } catch (...) {
+        if (out != nullptr) out->clear();  // it may still hold an earlier record's text
+    }
+}
+
+// The next id of the process-wide counter, never 0 (skipped once the counter wraps).
+inline ZelTraceId takeNextTraceId() noexcept {
+    for (;;) {
+        const ZelTraceId id = gNextTraceId.fetch_add(1, std::memory_order_relaxed);
+        if (id != 0) return id;
     }
 }
 
 ZelTraceId takeTraceId(ZelTraceId* destination) noexcept {
-    const ZelTraceId id = ZelLog::nextTraceId();
+    const ZelTraceId id = takeNextTraceId();
     if (destination != nullptr) *destination = id;
     return id;
 }
@@ -335,10 +433,7 @@ bool ZelLog::setLogFile(const std::string& path) {
 }
 
 ZelTraceId ZelLog::nextTraceId() noexcept {
-    for (;;) {
-        const ZelTraceId id = gNextTraceId.fetch_add(1, std::memory_order_relaxed);
-        if (id != 0) return id;  // skipped once the counter wraps
-    }
+    return takeNextTraceId();
 }
 
 std::string ZelLog::messageNumberText(std::uint32_t messageNumber) {
@@ -354,7 +449,7 @@ ZelTraceId ZelLog::writeEntry(const char* function) {
 }
 
 ZelTraceId ZelLog::writeEntry(const ZelLogSource& source, const char* function) {
-    const ZelTraceId id = nextTraceId();
+    const ZelTraceId id = takeNextTraceId();
     { SourceItem item(ZelLogKind::Entry, function, id, source); }
     return id;
 }
@@ -385,17 +480,19 @@ void ZelLog::writeDebugTrace(const char* function, const char* text, ZelTraceId 
 // ---- Items --------------------------------------------------------------------------------
 
 // Throws only when a heap record is needed (nesting beyond the thread's slots) and memory is out.
-ZelLog::Item::Item(ZelLogKind kind, const char* function, ZelTraceId traceId) : iRecord(acquireRecord()) {
+ZelLog::Item::Item(ZelLogKind kind, const char* function, ZelTraceId traceId) : iRecord(acquireRecord(kind)) {
     iRecord->kind = kind;
     iRecord->traceId = traceId;
     try {
-        iRecord->function.assign(function != nullptr ? function : "");
+        static_cast<ScratchRecord*>(iRecord)->setFunction(function);
     } catch (...) {
         // Written without its function name rather than not at all.
+        iRecord->function.clear();
     }
 }
 
 ZelLog::Item::~Item() {
+    static_cast<ScratchRecord*>(iRecord)->trim();
     try {
         currentSink().write(*iRecord);
     } catch (...) {
@@ -407,14 +504,18 @@ ZelLog::Item::~Item() {
 // A null text pointer adds an empty insert.
 ZelLog::Item& ZelLog::Item::operator<<(const char* text) {
     addInsert(iRecord, iClosed, [text](std::string& out) {
-        if (text != nullptr) out.assign(text);
+        if (text != nullptr) {
+            out.assign(text);
+        } else {
+            out.clear();
+        }
     });
     return *this;
 }
 
 ZelLog::Item& ZelLog::Item::operator<<(const wchar_t* text) {
     addInsert(iRecord, iClosed, [text](std::string& out) {
-        if (text != nullptr) ZelWstring::appendUtf8(out, text, std::wcslen(text));
+        ZelWstring::assignUtf8(out, text, text != nullptr ? std::wcslen(text) : 0);
     });
     return *this;
 }
@@ -426,7 +527,7 @@ ZelLog::Item& ZelLog::Item::operator<<(const std::string& text) {
 
 ZelLog::Item& ZelLog::Item::operator<<(const ZelWstring& text) {
     addInsert(iRecord, iClosed,
-              [&text](std::string& out) { ZelWstring::appendUtf8(out, text.data(), text.length()); });
+              [&text](std::string& out) { ZelWstring::assignUtf8(out, text.data(), text.length()); });
     return *this;
 }
 
@@ -436,39 +537,41 @@ ZelLog::Item& ZelLog::Item::operator<<(bool value) {
 }
 
 ZelLog::Item& ZelLog::Item::operator<<(int value) {
-    addInsert(iRecord, iClosed, [value](std::string& out) { appendInteger(out, value); });
+    addInsert(iRecord, iClosed, [value](std::string& out) { assignInteger(out, value); });
     return *this;
 }
 
 ZelLog::Item& ZelLog::Item::operator<<(unsigned value) {
-    addInsert(iRecord, iClosed, [value](std::string& out) { appendInteger(out, value); });
+    addInsert(iRecord, iClosed, [value](std::string& out) { assignInteger(out, value); });
     return *this;
 }
 
 ZelLog::Item& ZelLog::Item::operator<<(long value) {
-    addInsert(iRecord, iClosed, [value](std::string& out) { appendInteger(out, value); });
+    addInsert(iRecord, iClosed, [value](std::string& out) { assignInteger(out, value); });
     return *this;
 }
 
 ZelLog::Item& ZelLog::Item::operator<<(unsigned long value) {
-    addInsert(iRecord, iClosed, [value](std::string& out) { appendInteger(out, value); });
+    addInsert(iRecord, iClosed, [value](std::string& out) { assignInteger(out, value); });
     return *this;
 }
 
 ZelLog::Item& ZelLog::Item::operator<<(long long value) {
-    addInsert(iRecord, iClosed, [value](std::string& out) { appendInteger(out, value); });
+    addInsert(iRecord, iClosed, [value](std::string& out) { assignInteger(out, value); });
     return *this;
 }
 
 ZelLog::Item& ZelLog::Item::operator<<(unsigned long long value) {
-    addInsert(iRecord, iClosed, [value](std::string& out) { appendInteger(out, value); });
+    addInsert(iRecord, iClosed, [value](std::string& out) { assignInteger(out, value); });
     return *this;
 }
 
 ZelLog::Item& ZelLog::Item::operator<<(const void* pointer) {
     addInsert(iRecord, iClosed, [pointer](std::string& out) {
-        out.assign("0x");
-        appendInteger(out, reinterpret_cast<std::uintptr_t>(pointer), 16);
+        char buffer[2 + 2 * sizeof(std::uintptr_t)] = {'0', 'x'};
+        const auto value = reinterpret_cast<std::uintptr_t>(pointer);
+        const auto result = std::to_chars(buffer + 2, buffer + sizeof buffer, value, 16);
+        out.assign(buffer, result.ptr);
     });
     return *this;
 }

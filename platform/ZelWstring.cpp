@@ -1,5 +1,6 @@
 #include "ZelWstring.hpp"
 
+#include <cstring>
 #include <cwchar>
 #include <type_traits>
 #include <utility>
@@ -111,16 +112,83 @@ std::string ZelWstring::toUtf8() const {
     return out;
 }
 
-void ZelWstring::appendUtf8(std::string& out, const wchar_t* text, size_type length) {
-    if (text == nullptr) return;
-    // The ASCII start of the text, one byte per unit, in one pass; the rest character by character.
-    const std::size_t start = out.size();
-    out.resize(start + length);
-    char* ascii = &out[start];
-    size_type i = 0;
-    for (; i < length && unitOf(text[i]) < 0x80; ++i) ascii[i] = static_cast<char>(text[i]);
-    out.resize(start + i);
-    for (; i < length; ++i) {
+namespace {
+
+#if defined(__SSE2__) || defined(_M_X64)
+// Units in one 16-byte block.
+constexpr std::size_t kBlockUnits = 16 / sizeof(wchar_t);
+
+// Narrows the block of kBlockUnits units at text into out when all of them are ASCII; otherwise
+// writes nothing and returns false.
+inline bool narrowBlock(char* out, const wchar_t* text) noexcept {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i zero = _mm_setzero_si128();
+    if (sizeof(wchar_t) == 2) {
+        const __m128i high = _mm_andnot_si128(_mm_set1_epi16(0x7F), units);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero)) != 0xFFFF) return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+    } else {
+        const __m128i high = _mm_andnot_si128(_mm_set1_epi32(0x7F), units);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(high, zero)) != 0xFFFF) return false;
+        const __m128i halves = _mm_packs_epi32(units, units);
+        const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(halves, halves));
+        std::memcpy(out, &bytes, 4);
+    }
+    return true;
+}
+#endif
+
+// Narrows the ASCII units at the start of text (at most count) into out, one byte each, and
+// returns how many it narrowed.
+inline std::size_t narrowAscii(char* out, const wchar_t* text, std::size_t count) noexcept {
+    std::size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    // 16 units at a time: all below 0x80, then packed to bytes (no saturation can occur).
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const auto* block = reinterpret_cast<const __m128i*>(text + i);
+        __m128i bytes;
+        if (sizeof(wchar_t) == 2) {
+            const __m128i a = _mm_loadu_si128(block);
+            const __m128i b = _mm_loadu_si128(block + 1);
+            const __m128i high = _mm_andnot_si128(_mm_set1_epi16(0x7F), _mm_or_si128(a, b));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero)) != 0xFFFF) break;
+            bytes = _mm_packus_epi16(a, b);
+        } else {
+            const __m128i a = _mm_loadu_si128(block);
+            const __m128i b = _mm_loadu_si128(block + 1);
+            const __m128i c = _mm_loadu_si128(block + 2);
+            const __m128i d = _mm_loadu_si128(block + 3);
+            const __m128i all = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+            const __m128i high = _mm_andnot_si128(_mm_set1_epi32(0x7F), all);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(high, zero)) != 0xFFFF) break;
+            bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+    // Then a block at a time, and the last units as one block that overlaps units already done.
+    for (; i + kBlockUnits <= count; i += kBlockUnits) {
+        if (!narrowBlock(out + i, text + i)) break;
+    }
+    if (i + kBlockUnits > count && i < count && count >= kBlockUnits &&
+        narrowBlock(out + count - kBlockUnits, text + count - kBlockUnits)) {
+        return count;
+    }
+#endif
+    for (; i < count && unitOf(text[i]) < 0x80; ++i) out[i] = static_cast<char>(text[i]);
+    return i;
+}
+
+}  // namespace
+
+namespace {
+
+// Appends the UTF-8 form of text[from, length) character by character.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void appendUtf8Units(std::string& out, const wchar_t* text, std::size_t from, std::size_t length) {
+    for (std::size_t i = from; i < length; ++i) {
         char32_t cp = unitOf(text[i]);
         if (sizeof(wchar_t) == 2 && isHighSurrogate(cp) && i + 1 < length &&
             isLowSurrogate(unitOf(text[i + 1]))) {
@@ -131,6 +199,54 @@ void ZelWstring::appendUtf8(std::string& out, const wchar_t* text, size_type len
         }
         appendCodePoint(out, cp);
     }
+}
+
+}  // namespace
+
+void ZelWstring::appendUtf8(std::string& out, const wchar_t* text, size_type length) {
+    if (text == nullptr) return;
+    // The ASCII start of the text through a stack buffer, a chunk per append (no zero fill of
+    // out's new bytes); the rest character by character.
+    constexpr size_type kChunk = 256;
+    char buffer[kChunk];
+    size_type i = 0;
+    while (i < length) {
+        const size_type count = length - i < kChunk ? length - i : kChunk;
+        const size_type ascii = narrowAscii(buffer, text + i, count);
+        out.append(buffer, ascii);
+        i += ascii;
+        if (ascii != count) break;
+    }
+    appendUtf8Units(out, text, i, length);
+}
+
+namespace {
+
+// assignUtf8 for a string that must change size or a text that is not all ASCII.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void assignUtf8Resizing(std::string& out, const wchar_t* text, std::size_t length) {
+    if (text == nullptr) {
+        out.clear();
+        return;
+    }
+    // Sized for the ASCII form first, and the ASCII start narrowed straight into it.
+    if (out.size() != length) out.resize(length);
+    const std::size_t ascii = narrowAscii(&out[0], text, length);
+    if (ascii != length) {
+        out.resize(ascii);
+        appendUtf8Units(out, text, ascii, length);
+    }
+}
+
+}  // namespace
+
+void ZelWstring::assignUtf8(std::string& out, const wchar_t* text, size_type length) {
+    // A string that held a text of this length before (a trace point written again) neither grows
+    // nor fills: an ASCII text is narrowed into it in place.
+    if (text != nullptr && out.size() == length && narrowAscii(&out[0], text, length) == length) return;
+    assignUtf8Resizing(out, text, length);
 }
 
 ZelWstring ZelWstring::fromUtf8(const std::string& utf8) {

@@ -91,6 +91,9 @@ public:
     // Appends the UTF-8 form of length code units to out, with the same replacement as toUtf8.
     // Reuses out's capacity, so a caller that keeps its buffer converts without allocating.
     static void appendUtf8(std::string& out, const wchar_t* text, size_type length);
+    // Replaces out's contents with the UTF-8 form of length code units (a null text empties it).
+    // A string that already holds as many bytes as the text has units is filled in place.
+    static void assignUtf8(std::string& out, const wchar_t* text, size_type length);
 
     friend bool operator==(const ZelWstring& a, const ZelWstring& b) noexcept {
         return a.iText == b.iText;

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
@@ -210,6 +211,46 @@ TEST(ZelLogTest, ReusedRecordsStartEmpty) {
     EXPECT_EQ(records[1].messageNumber, 0u);
     EXPECT_EQ(records[2].function, "third");
     EXPECT_THAT(records[2].inserts, IsEmpty());
+}
+
+// One trace point written again and again: each record shows exactly its own inserts and function
+// name, whatever the texts, lengths and number of inserts of the records before it.
+TEST(ZelLogTest, RepeatedTracePointsShowOnlyTheirOwnValues) {
+    ZelCaptureSink sink(0);
+    const ZelWstring longWide(L"/apiv1/business/businesstransactions/rec-0000500");
+    char name[] = "alpha::op";
+    const auto entry = [&](const std::function<void(ZelLog::Item&)>& add) {
+        ZelTraceId id = 0;
+        ZelLog::FastEntryItem item(name, &id, true);
+        add(item);
+    };
+    entry([&](ZelLog::Item& i) {
+        i << longWide << std::string(70, 'n') << 123456789 << L"caf\u00E9 wide";
+    });
+    entry([&](ZelLog::Item& i) {
+        i << ZelWstring(L"short") << "" << 7 << static_cast<const wchar_t*>(nullptr);
+    });
+    name[5] = '\0';  // the same pointer, now "alpha"
+    entry([&](ZelLog::Item& i) { i << ZelWstring(L"\u263A") << longWide; });
+    std::strcpy(name, "alph");  // a prefix of the text before
+    entry([&](ZelLog::Item& i) {
+        i << longWide << longWide << true << static_cast<const char*>(nullptr) << -1;
+    });
+    entry([](ZelLog::Item&) {});
+    const std::vector<ZelLogRecord> records = sink.records();
+    ASSERT_EQ(records.size(), 5u);
+    const std::string longUtf8 = "/apiv1/business/businesstransactions/rec-0000500";
+    EXPECT_EQ(records[0].function, "alpha::op");
+    EXPECT_THAT(records[0].inserts,
+                ElementsAre(longUtf8, std::string(70, 'n'), "123456789", "caf\xC3\xA9 wide"));
+    EXPECT_EQ(records[1].function, "alpha::op");
+    EXPECT_THAT(records[1].inserts, ElementsAre("short", "", "7", ""));
+    EXPECT_EQ(records[2].function, "alpha");
+    EXPECT_THAT(records[2].inserts, ElementsAre("\xE2\x98\xBA", longUtf8));
+    EXPECT_EQ(records[3].function, "alph");
+    EXPECT_THAT(records[3].inserts, ElementsAre(longUtf8, longUtf8, "true", "", "-1"));
+    EXPECT_EQ(records[4].function, "alph");
+    EXPECT_THAT(records[4].inserts, IsEmpty());
 }
 
 // A sink that traces while it writes: each record it receives writes the next deeper one before

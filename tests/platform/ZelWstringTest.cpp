@@ -176,6 +176,46 @@ TEST(ZelWstringTest, InvalidCodeUnitsBecomeReplacementInUtf8) {
     EXPECT_EQ(out, "kept:" + kReplacement + "z");
 }
 
+// ASCII texts of every length up to a few blocks, each also with one other unit at every position:
+// appendUtf8 and assignUtf8 give the same bytes as converting one character at a time.
+TEST(ZelWstringTest, Utf8ConversionIsExactAtEveryLengthAndPosition) {
+    struct Other {
+        wchar_t unit;
+        std::string utf8;
+    };
+    std::vector<Other> others = {{L'\u0080', "\xC2\x80"}, {L'\u0100', "\xC4\x80"}, {L'\u00E9', "\xC3\xA9"},
+                                 {static_cast<wchar_t>(0xD800), kReplacement}};
+    if (!kUtf16) others.push_back({static_cast<wchar_t>(0x10041), "\xF0\x90\x81\x81"});
+    std::string assigned = std::string(100, '#');
+    for (std::size_t length = 0; length <= 70; ++length) {
+        std::wstring wide;
+        std::string utf8;
+        for (std::size_t i = 0; i < length; ++i) {
+            wide += static_cast<wchar_t>(L'!' + i % 90);
+            utf8 += static_cast<char>('!' + i % 90);
+        }
+        SCOPED_TRACE(length);
+        std::string appended = "kept:";
+        ZelWstring::appendUtf8(appended, wide.data(), wide.size());
+        EXPECT_EQ(appended, "kept:" + utf8);
+        ZelWstring::assignUtf8(assigned, wide.data(), wide.size());
+        EXPECT_EQ(assigned, utf8);
+        for (const Other& other : others) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::wstring mixed = wide;
+                mixed[at] = other.unit;
+                const std::string expected = utf8.substr(0, at) + other.utf8 + utf8.substr(at + 1);
+                SCOPED_TRACE(at);
+                EXPECT_EQ(ZelWstring(mixed).toUtf8(), expected);
+                ZelWstring::assignUtf8(assigned, mixed.data(), mixed.size());
+                EXPECT_EQ(assigned, expected);
+            }
+        }
+    }
+    ZelWstring::assignUtf8(assigned, nullptr, 3);
+    EXPECT_EQ(assigned, "");
+}
+
 TEST(ZelWstringTest, InvalidUtf8BecomesOneReplacementPerMaximalSubpart) {
     constexpr unsigned long r = 0xFFFD;
     struct Case {
