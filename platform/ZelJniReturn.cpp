@@ -76,16 +76,11 @@ ZelWstring javaText(JNIEnv* env, const ZelJniManager& manager, jobject target, j
 
 }  // namespace
 
-ZelJniReturn::ZelJniReturn(JNIEnv* env, const ZelJniManager& manager, bool) noexcept
-    : iEnv(env), iManager(manager) {}
-
-ZelJniReturn::~ZelJniReturn() {
+void ZelJniReturn::releaseHolder() noexcept {
     ZelJNI::deleteGlobalRef(iEnv, iExceptionHolder);
 }
 
-bool ZelJniReturn::exceptionThrown() {
-    if (!iEnv->ExceptionCheck()) return false;
-
+bool ZelJniReturn::takeException() {
     jthrowable thrown = iEnv->ExceptionOccurred();
     iEnv->ExceptionClear();
     zel::LocalRef exception(iEnv, thrown);

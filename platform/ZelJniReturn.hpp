@@ -15,16 +15,22 @@ class ZelExceptionDetails;
 
 class ZEL_PLATFORM_API ZelJniReturn {
 public:
-    ZelJniReturn(JNIEnv* env, const ZelJniManager& manager, bool flag) noexcept;
+    ZelJniReturn(JNIEnv* env, const ZelJniManager& manager, bool /*flag*/) noexcept
+        : iEnv(env), iManager(manager) {}
     // Releases the known-exception holder, if one was recorded.
-    ~ZelJniReturn();
+    ~ZelJniReturn() {
+        if (iExceptionHolder != nullptr) releaseHolder();
+    }
     ZelJniReturn(const ZelJniReturn&) = delete;
     ZelJniReturn& operator=(const ZelJniReturn&) = delete;
 
     // True when the preceding Java call left an exception. The exception is cleared and offered
     // to the manager's checkForKnownExceptions; fatal() and the two texts are set. No Java
     // exception is pending when this returns.
-    bool exceptionThrown();
+    bool exceptionThrown() {
+        if (!iEnv->ExceptionCheck()) return false;  // the common case, answered inline
+        return takeException();
+    }
 
     // Fills the details from the recorded known exception through the manager's
     // processKnownException: its inserts in order, and its trace text as the details' trace
@@ -46,6 +52,10 @@ public:
     const ZelWstring& secondText() const noexcept { return iSecondText; }  // its message, empty when null
 
 private:
+    // exceptionThrown once an exception is pending.
+    bool takeException();
+    void releaseHolder() noexcept;
+
     JNIEnv* iEnv;
     const ZelJniManager& iManager;
     bool iFatal = false;

@@ -1,6 +1,7 @@
 #include "ZelLogSource.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "ZelLog.hpp"
 
@@ -62,6 +63,7 @@ void ZelLogSource::addLogInserts(std::vector<ZelWstring>& /*inserts*/) const {}
 // ---- ZelNamedLogSource --------------------------------------------------------------------
 
 ZelNamedLogSource::ZelNamedLogSource(const ZelWstring& name) : iLogSourceName(name) {}
+ZelNamedLogSource::ZelNamedLogSource(ZelWstring&& name) noexcept : iLogSourceName(std::move(name)) {}
 ZelNamedLogSource::~ZelNamedLogSource() = default;
 
 bool ZelNamedLogSource::isNamed() const {

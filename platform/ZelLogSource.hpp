@@ -34,6 +34,8 @@ protected:
 class ZEL_PLATFORM_API ZelNamedLogSource : public ZelLogSource {
 public:
     explicit ZelNamedLogSource(const ZelWstring& name);
+    // Takes the name over, without a copy.
+    explicit ZelNamedLogSource(ZelWstring&& name) noexcept;
     ZelNamedLogSource(const ZelNamedLogSource&) = default;
     ZelNamedLogSource& operator=(const ZelNamedLogSource&) = default;
 

@@ -84,26 +84,27 @@ public:
 
     template <typename... Args>
     jobject newObject(JavaClass javaClass, JavaMethod constructor, Args... args) {
-        jclass type = require(kNewObject, javaClass);
-        jmethodID id = require(kNewObject, constructor);
+        const ZelISRAdapterJniManager& entries = catalogue();
+        jclass type = require(entries, kNewObject, javaClass);
+        jmethodID id = require(entries, kNewObject, constructor);
         jvalue values[] = {javaValue(args)..., jvalue{}};
         return make(kNewObject, Null::Tested, [&] { return iEnv->NewObjectA(type, id, values); });
     }
     template <typename... Args>
     jobject callObject(const char* label, Null null, jobject target, JavaMethod method, Args... args) {
-        jmethodID id = require(label, method);
+        jmethodID id = require(catalogue(), label, method);
         jvalue values[] = {javaValue(args)..., jvalue{}};
         return make(label, null, [&] { return iEnv->CallObjectMethodA(target, id, values); });
     }
     template <typename... Args>
     jboolean callBoolean(const char* label, jobject target, JavaMethod method, Args... args) {
-        jmethodID id = require(label, method);
+        jmethodID id = require(catalogue(), label, method);
         jvalue values[] = {javaValue(args)..., jvalue{}};
         return make(label, Null::Allowed, [&] { return iEnv->CallBooleanMethodA(target, id, values); });
     }
     template <typename... Args>
     void callVoid(const char* label, jobject target, JavaMethod method, Args... args) {
-        jmethodID id = require(label, method);
+        jmethodID id = require(catalogue(), label, method);
         jvalue values[] = {javaValue(args)..., jvalue{}};
         make(label, Null::Allowed, [&] {
             iEnv->CallVoidMethodA(target, id, values);
@@ -113,15 +114,17 @@ public:
     template <typename... Args>
     jobject callStaticObject(const char* label, Null null, JavaClass javaClass, JavaMethod method,
                              Args... args) {
-        jclass type = require(label, javaClass);
-        jmethodID id = require(label, method);
+        const ZelISRAdapterJniManager& entries = catalogue();
+        jclass type = require(entries, label, javaClass);
+        jmethodID id = require(entries, label, method);
         jvalue values[] = {javaValue(args)..., jvalue{}};
         return make(label, null, [&] { return iEnv->CallStaticObjectMethodA(type, id, values); });
     }
     template <typename... Args>
     void callStaticVoid(const char* label, JavaClass javaClass, JavaMethod method, Args... args) {
-        jclass type = require(label, javaClass);
-        jmethodID id = require(label, method);
+        const ZelISRAdapterJniManager& entries = catalogue();
+        jclass type = require(entries, label, javaClass);
+        jmethodID id = require(entries, label, method);
         jvalue values[] = {javaValue(args)..., jvalue{}};
         make(label, Null::Allowed, [&] {
             iEnv->CallStaticVoidMethodA(type, id, values);
@@ -166,26 +169,28 @@ private:
     }
 
     // A catalogue entry that the lookup could not fill: no Java call is made with it.
-    jclass require(const char* label, JavaClass javaClass) const {
-        jclass type = catalogue().javaClass(javaClass);
-        if (type == nullptr) {
-            raiseCallFailure(label, zel::ExceptionKind::Recoverable,
-                             ZelWstring(L"java.lang.NoClassDefFoundError"),
-                             ZelWstring::fromUtf8(zel::javaClassPath(javaClass)));
-        }
+    jclass require(const ZelISRAdapterJniManager& entries, const char* label, JavaClass javaClass) const {
+        jclass type = entries.javaClass(javaClass);
+        if (type == nullptr) raiseNoClass(label, javaClass);
         return type;
     }
-    jmethodID require(const char* label, JavaMethod method) const {
-        const zel::JavaMethodSpec& spec = zel::javaMethodSpec(method);
-        require(label, spec.owner);
-        jmethodID id = catalogue().method(method);
-        if (id == nullptr) {
-            raiseCallFailure(label, zel::ExceptionKind::Recoverable,
-                             ZelWstring(L"java.lang.NoSuchMethodError"),
-                             ZelWstring::fromUtf8(std::string(zel::javaClassPath(spec.owner)) + "." +
-                                                  spec.name + spec.signature));
-        }
+    // A method together with its class: both filled is the common case, tested at once.
+    jmethodID require(const ZelISRAdapterJniManager& entries, const char* label, JavaMethod method) const {
+        jmethodID id = entries.method(method);
+        if (id == nullptr || !entries.ownerFilled(method)) raiseNoMethod(entries, label, method);
         return id;
+    }
+    [[noreturn]] void raiseNoClass(const char* label, JavaClass javaClass) const {
+        raiseCallFailure(label, zel::ExceptionKind::Recoverable, ZelWstring(L"java.lang.NoClassDefFoundError"),
+                         ZelWstring::fromUtf8(zel::javaClassPath(javaClass)));
+    }
+    [[noreturn]] void raiseNoMethod(const ZelISRAdapterJniManager& entries, const char* label,
+                                    JavaMethod method) const {
+        const zel::JavaMethodSpec& spec = zel::javaMethodSpec(method);
+        if (entries.javaClass(spec.owner) == nullptr) raiseNoClass(label, spec.owner);
+        raiseCallFailure(label, zel::ExceptionKind::Recoverable, ZelWstring(L"java.lang.NoSuchMethodError"),
+                         ZelWstring::fromUtf8(std::string(zel::javaClassPath(spec.owner)) + "." + spec.name +
+                                              spec.signature));
     }
 
     [[noreturn]] void raiseCallFailure(const char* label, zel::ExceptionKind kind,
@@ -323,7 +328,7 @@ std::vector<ZelISRService> ZelISRAdapterImpl::getServices() {
         zel::LocalRef element(call.env(), call.element(kList, array, index));
         zel::LocalRef name(call.env(), call.callObject(kServiceGetName, Null::Allowed, element.get(),
                                                        JavaMethod::ISRService_getName));
-        const ZelWstring serviceName = call.native(name.get());
+        ZelWstring serviceName = call.native(name.get());
         if (zel::debugTracing()) {
             ZelLog::FastDebugTraceItem(kFunction, traceId, true)
                 << "serviceName=" << serviceName << ZelLog::iEnd;
@@ -331,12 +336,12 @@ std::vector<ZelISRService> ZelISRAdapterImpl::getServices() {
         zel::LocalRef nameSpace(call.env(),
                                 call.callObject(kServiceGetNamespace, Null::Allowed, element.get(),
                                                 JavaMethod::ISRService_getNamespace));
-        const ZelWstring serviceNamespace = call.native(nameSpace.get());
+        ZelWstring serviceNamespace = call.native(nameSpace.get());
         if (zel::debugTracing()) {
             ZelLog::FastDebugTraceItem(kFunction, traceId, true)
                 << "serviceNamespace=" << serviceNamespace << ZelLog::iEnd;
         }
-        services.emplace_back(serviceName, serviceNamespace, ZelWstring());
+        services.emplace_back(std::move(serviceName), std::move(serviceNamespace), ZelWstring());
     }
     if (zel::debugTracing()) ZelLog::writeDebugExit(kFunction, traceId);
     return services;

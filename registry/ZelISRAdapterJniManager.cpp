@@ -186,6 +186,8 @@ void ZelISRAdapterJniManager::initialise() {
             }
         }
     }
+    for (std::size_t m = 0; m < zel::kJavaMethodCount; ++m)
+        iOwnerFilled[m] = iClasses[static_cast<std::size_t>(zel::kMethods[m].owner)] != nullptr;
 
     if (zel::tracing()) ZelLog::writeExit(zel::kInitialise, traceId);
 }

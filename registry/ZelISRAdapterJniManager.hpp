@@ -125,6 +125,10 @@ public:
     jmethodID method(zel::JavaMethod method) const noexcept {
         return iMethods[static_cast<std::size_t>(method)];
     }
+    // True when the class that declares the method has its class reference.
+    bool ownerFilled(zel::JavaMethod method) const noexcept {
+        return iOwnerFilled[static_cast<std::size_t>(method)];
+    }
 
 private:
     ZelISRAdapterJniManager();
@@ -132,6 +136,8 @@ private:
 
     jclass iClasses[zel::kJavaClassCount] = {};
     jmethodID iMethods[zel::kJavaMethodCount] = {};
+    // Per method, whether its class reference is filled; set once the lookup is over.
+    bool iOwnerFilled[zel::kJavaMethodCount] = {};
 
     static std::atomic<ZelISRAdapterJniManager*> iISRAdapterJniManager;
     static ZelMutex iISRAdapterJniManagerMutex;

@@ -1,10 +1,18 @@
 #include "ZelISRService.hpp"
 
+#include <utility>
+
 ZelISRService::ZelISRService(const ZelWstring& name, const ZelWstring& nameSpace, const ZelWstring& document)
     : ZelNamedLogSource(ZelWstring(L"ZelISRService")),
       iName(name),
       iNamespace(nameSpace),
       iDocument(document) {}
+
+ZelISRService::ZelISRService(ZelWstring&& name, ZelWstring&& nameSpace, ZelWstring&& document)
+    : ZelNamedLogSource(ZelWstring(L"ZelISRService")),
+      iName(std::move(name)),
+      iNamespace(std::move(nameSpace)),
+      iDocument(std::move(document)) {}
 
 ZelISRService::ZelISRService(const ZelISRService& other)
     : ZelNamedLogSource(other),

@@ -115,11 +115,20 @@ TEST_F(StringTest, ConvertsEachCaseBothWaysExactly) {
 TEST_F(StringTest, TextsWithoutAnExactUtf16FormAreRefused) {
     if constexpr (sizeof(wchar_t) == 2) GTEST_SKIP() << "16-bit wchar_t is UTF-16 already";
     const PlainManager manager;
-    const std::vector<std::wstring> refused = {
+    std::vector<std::wstring> refused = {
         {L'a', static_cast<wchar_t>(0x110000), L'b'},
         {L'a', static_cast<wchar_t>(0x7FFFFFFF)},
         {L'a', static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00), L'b'},
     };
+    // Long texts are measured in pieces: the same refusals far in, and across a piece border.
+    for (const std::size_t before : {std::size_t{20479}, std::size_t{20480}, std::size_t{65535}}) {
+        std::wstring pair(before, L'a');
+        pair += {static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00), L'b'};
+        refused.push_back(pair);
+        std::wstring above(before, L'a');
+        above += static_cast<wchar_t>(0x110000);
+        refused.push_back(above);
+    }
     for (const std::wstring& text : refused) {
         try {
             manager.ZelWstringTojavaString(iEnv, ZelWstring(text));
