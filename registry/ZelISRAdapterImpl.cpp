@@ -181,16 +181,17 @@ private:
         return id;
     }
     [[noreturn]] void raiseNoClass(const char* label, JavaClass javaClass) const {
-        raiseCallFailure(label, zel::ExceptionKind::Recoverable, ZelWstring(L"java.lang.NoClassDefFoundError"),
+        raiseCallFailure(label, zel::ExceptionKind::Recoverable,
+                         ZelWstring(L"java.lang.NoClassDefFoundError"),
                          ZelWstring::fromUtf8(zel::javaClassPath(javaClass)));
     }
     [[noreturn]] void raiseNoMethod(const ZelISRAdapterJniManager& entries, const char* label,
                                     JavaMethod method) const {
-        const zel::JavaMethodSpec& spec = zel::javaMethodSpec(method);
-        if (entries.javaClass(spec.owner) == nullptr) raiseNoClass(label, spec.owner);
+        const zel::JavaMethodEntry& entry = zel::javaMethodEntry(method);
+        if (entries.javaClass(entry.owner) == nullptr) raiseNoClass(label, entry.owner);
         raiseCallFailure(label, zel::ExceptionKind::Recoverable, ZelWstring(L"java.lang.NoSuchMethodError"),
-                         ZelWstring::fromUtf8(std::string(zel::javaClassPath(spec.owner)) + "." + spec.name +
-                                              spec.signature));
+                         ZelWstring::fromUtf8(std::string(zel::javaClassPath(entry.owner)) + "." +
+                                              entry.name + entry.signature));
     }
 
     [[noreturn]] void raiseCallFailure(const char* label, zel::ExceptionKind kind,
@@ -679,9 +680,9 @@ std::vector<ZelWstring> ZelISRAdapterImpl::getBTDNames(ZelWstring& names) {
     try {
         for (jsize index = 0; index < call.length(array); ++index) {
             zel::LocalRef element(call.env(), call.element(kGetBTDs, array, index));
-            zel::LocalRef name(call.env(),
-                               call.callObject("method_com_quarn_broker_isr_BTDDocument_getName", Null::Tested,
-                                               element.get(), JavaMethod::BTDDocument_getName));
+            zel::LocalRef name(
+                call.env(), call.callObject("method_com_quarn_broker_isr_BTDDocument_getName", Null::Tested,
+                                            element.get(), JavaMethod::BTDDocument_getName));
             ZelWstring value = call.native(name.get());
             if (zel::debugTracing()) {
                 ZelLog::FastDebugTraceItem(kFunction, traceId, true)

@@ -28,7 +28,7 @@ constexpr const char* kClassPaths[kJavaClassCount] = {
 constexpr const char* kString = "()Ljava/lang/String;";
 
 // The contract with the Java side: every method, in lookup order, with its JNI signature.
-constexpr JavaMethodSpec kMethods[kJavaMethodCount] = {
+constexpr JavaMethodEntry kMethods[kJavaMethodCount] = {
     {JavaClass::ISRAdapter, "getInstance", "()Lcom/quarn/broker/isr/ISRAdapter;", true},
     {JavaClass::ISRAdapter, "createPolicy", "(Lcom/quarn/broker/isr/ISRPolicy;)V", false},
     {JavaClass::ISRAdapter, "policyExists", "(Lcom/quarn/broker/isr/ISRPolicy;)Z", false},
@@ -111,7 +111,7 @@ const char* javaClassPath(JavaClass javaClass) noexcept {
     return kClassPaths[static_cast<std::size_t>(javaClass)];
 }
 
-const JavaMethodSpec& javaMethodSpec(JavaMethod method) noexcept {
+const JavaMethodEntry& javaMethodEntry(JavaMethod method) noexcept {
     return kMethods[static_cast<std::size_t>(method)];
 }
 
@@ -154,9 +154,9 @@ void ZelISRAdapterJniManager::initialise() {
     for (std::size_t c = 0; c < zel::kJavaClassCount; ++c) {
         const std::size_t first = methods.size();
         for (std::size_t m = 0; m < zel::kJavaMethodCount; ++m) {
-            const zel::JavaMethodSpec& spec = zel::kMethods[m];
-            if (static_cast<std::size_t>(spec.owner) != c) continue;
-            methods.push_back({&iMethods[m], spec.isStatic ? 1 : 0, spec.name, spec.signature});
+            const zel::JavaMethodEntry& entry = zel::kMethods[m];
+            if (static_cast<std::size_t>(entry.owner) != c) continue;
+            methods.push_back({&iMethods[m], entry.isStatic ? 1 : 0, entry.name, entry.signature});
         }
         ZelJNI::MethodInfo* table = nullptr;
         if (methods.size() != first) {

@@ -91,7 +91,7 @@ enum class JavaMethod : int {
     Count
 };
 
-struct JavaMethodSpec {
+struct JavaMethodEntry {
     JavaClass owner;
     const char* name;
     const char* signature;
@@ -103,7 +103,7 @@ constexpr std::size_t kJavaMethodCount = static_cast<std::size_t>(JavaMethod::Co
 
 // JNI path of a class ("com/quarn/broker/isr/ISRAdapter") and the lookup data of a method.
 const char* javaClassPath(JavaClass javaClass) noexcept;
-const JavaMethodSpec& javaMethodSpec(JavaMethod method) noexcept;
+const JavaMethodEntry& javaMethodEntry(JavaMethod method) noexcept;
 
 }  // namespace zel
 

@@ -102,11 +102,11 @@ TEST(ZelCatalogueFirstUseTest, ConcurrentFirstCallsCreateOneCatalogueAndLookUpOn
     }
     for (std::size_t m = 0; m < zel::kJavaMethodCount; ++m) {
         const auto method = static_cast<zel::JavaMethod>(m);
-        const zel::JavaMethodSpec& spec = zel::javaMethodSpec(method);
-        SCOPED_TRACE(std::string(zel::javaClassPath(spec.owner)) + "." + spec.name + spec.signature);
-        jclass owner = catalogue.javaClass(spec.owner);
-        jmethodID expected = spec.isStatic ? env->GetStaticMethodID(owner, spec.name, spec.signature)
-                                           : env->GetMethodID(owner, spec.name, spec.signature);
+        const zel::JavaMethodEntry& entry = zel::javaMethodEntry(method);
+        SCOPED_TRACE(std::string(zel::javaClassPath(entry.owner)) + "." + entry.name + entry.signature);
+        jclass owner = catalogue.javaClass(entry.owner);
+        jmethodID expected = entry.isStatic ? env->GetStaticMethodID(owner, entry.name, entry.signature)
+                                           : env->GetMethodID(owner, entry.name, entry.signature);
         zelNoJavaException(env, "method lookup");
         EXPECT_NE(catalogue.method(method), nullptr);
         EXPECT_EQ(catalogue.method(method), expected);
@@ -172,24 +172,24 @@ TEST(ZelCatalogueFirstUseTest, EntriesHoldTheJavaMembersTheirRolesName) {
     EXPECT_EQ(methods.size(), zel::kJavaMethodCount) << "a method role is missing from this test";
     for (const auto& [method, role] : methods) {
         SCOPED_TRACE(role);
-        const zel::JavaMethodSpec& spec = zel::javaMethodSpec(method);
+        const zel::JavaMethodEntry& entry = zel::javaMethodEntry(method);
         const std::string owner = role.substr(0, role.find('_'));
         std::string name = role.substr(role.find('_') + 1);
-        const std::string path = zel::javaClassPath(spec.owner);
+        const std::string path = zel::javaClassPath(entry.owner);
         EXPECT_EQ(path.substr(path.rfind('/') + 1), owner);
         if (name.compare(0, 4, "init") == 0) {
             if (name.size() > 4) {
                 std::size_t strings = 0;
                 const std::string parameter = "Ljava/lang/String;";
-                for (std::size_t at = 0; (at = std::string(spec.signature).find(parameter, at)) != std::string::npos;
+                for (std::size_t at = 0; (at = std::string(entry.signature).find(parameter, at)) != std::string::npos;
                      at += parameter.size()) {
                     ++strings;
                 }
-                EXPECT_EQ(std::to_string(strings), name.substr(4)) << spec.signature;
+                EXPECT_EQ(std::to_string(strings), name.substr(4)) << entry.signature;
             }
             name = "<init>";
         }
-        EXPECT_EQ(std::string(spec.name), name);
+        EXPECT_EQ(std::string(entry.name), name);
     }
 }
 

@@ -134,8 +134,8 @@ inline void expectFilledExcept(const ZelISRAdapterJniManager& catalogue, const s
     }
     for (std::size_t m = 0; m < zel::kJavaMethodCount; ++m) {
         const auto method = static_cast<zel::JavaMethod>(m);
-        const zel::JavaMethodSpec& spec = zel::javaMethodSpec(method);
-        SCOPED_TRACE(std::string(zel::javaClassPath(spec.owner)) + "." + spec.name + spec.signature);
+        const zel::JavaMethodEntry& entry = zel::javaMethodEntry(method);
+        SCOPED_TRACE(std::string(zel::javaClassPath(entry.owner)) + "." + entry.name + entry.signature);
         EXPECT_EQ(catalogue.method(method) == nullptr, noMethod.count(method) == 1);
     }
 }
