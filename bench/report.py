@@ -78,7 +78,10 @@ def load(paths):
     results, context = {}, {}
     for path in paths:
         with open(path) as f:
-            data = json.load(f)
+            text = f.read()
+        if not text.strip():
+            continue  # a filter that selected nothing in that executable
+        data = json.loads(text)
         context = context or data.get("context", {})
         rows = data.get("benchmarks", [])
         medians = [r for r in rows if r.get("run_type") == "aggregate" and r.get("aggregate_name") == "median"]

@@ -148,10 +148,8 @@ std::vector<ZelWstring> ZelISRAdapterStub::getPolicyNames(const ZelWstring& type
     auto group = iPolicies.find(type);
     if (group != iPolicies.end()) {
         result.reserve(group->second.size());
-        for (const auto& entry : group->second) {
-            zel::joinName(names, entry.first);
-            result.push_back(entry.first);
-        }
+        for (const auto& entry : group->second) result.push_back(entry.first);
+        zel::joinNames(names, result);
     }
     if (zel::tracing()) {
         ZelLog::FastExitItem(kFunction, traceId, true)
@@ -269,8 +267,8 @@ std::vector<ZelWstring> ZelISRAdapterStub::getBTDNames(ZelWstring& names) {
                 << "Adding name to result" << entry.first << ZelLog::iEnd;
         }
         result.push_back(entry.first);
-        zel::joinName(names, entry.first);
     }
+    zel::joinNames(names, result);
     if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);
     return result;
 }
