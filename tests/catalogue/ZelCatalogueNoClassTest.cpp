@@ -1,8 +1,8 @@
 // The catalogue against a Java side that lacks com/quarn/broker/config/proxy/MessageFlowProxy:
 // the lookup failure is recorded, every other entry is filled, and only the operation that needs
 // the missing class fails. The first test makes the process's first accessor call.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <iostream>
 #include <memory>
@@ -29,30 +29,15 @@ constexpr const char* kMissingClass = "com/quarn/broker/config/proxy/MessageFlow
 TEST(ZelCatalogueNoClassTest, FirstUseRecordsTheMissingClassAndFillsEverythingElse) {
     JNIEnv* env = zelTestEnv();
     ZelCaptureSink sink(4);
-    ZelJNI::setVerbose(true);
-    testing::internal::CaptureStdout();
-    ZelISRAdapterJniManager* catalogue = ZelISRAdapterJniManager::isrAdapterJniManager();
-    const std::string printed = testing::internal::GetCapturedStdout();
-    ZelJNI::setVerbose(false);
-    std::cout << printed << std::flush;
-
+    ZelISRAdapterJniManager* catalogue = zelcat::createWithFailedLookup(
+        env, sink, std::string("Unable to locate Java class|") + kMissingClass);
     ASSERT_NE(catalogue, nullptr);
-    EXPECT_FALSE(env->ExceptionCheck());
-    const std::vector<ZelLogRecord> records = sink.recordsOf(zelcat::kInitialise);
-    EXPECT_EQ(zelcat::shapes(records),
-              (std::vector<std::string>{"entry", std::string("debug trace|Unable to locate Java class|") + kMissingClass,
-                                        "exit"}));
-    for (const ZelLogRecord& record : records) EXPECT_EQ(record.traceId, records[0].traceId);
-    // A failed lookup is not confirmed.
-    EXPECT_EQ(printed.find("findClassesAndMethods OK"), std::string::npos);
 
     zelcat::expectFilledExcept(*catalogue, {zel::JavaClass::MessageFlowProxy},
                                {zel::JavaMethod::MessageFlowProxy_stopMessageFlow});
 
     // The failure is not retried.
-    sink.clear();
-    EXPECT_EQ(ZelISRAdapterJniManager::isrAdapterJniManager(), catalogue);
-    EXPECT_TRUE(sink.recordsOf(zelcat::kInitialise).empty());
+    zelcat::expectNoSecondLookup(sink, catalogue);
     EXPECT_EQ(catalogue->javaClass(zel::JavaClass::MessageFlowProxy), nullptr);
 }
 
@@ -66,8 +51,9 @@ TEST(ZelCatalogueNoClassTest, OnlyTheOperationNeedingTheMissingClassFails) {
 
     {
         ZelCaptureSink sink(3);
-        const auto caught = zelcat::raisedBy(
-            [&] { adapter->stopMessageFlow(ZelWstring(L"a"), ZelWstring(L"b"), ZelWstring(L"c"), ZelWstring(L"d")); });
+        const auto caught = zelcat::raisedBy([&] {
+            adapter->stopMessageFlow(ZelWstring(L"a"), ZelWstring(L"b"), ZelWstring(L"c"), ZelWstring(L"d"));
+        });
         ASSERT_TRUE(caught.has_value());
         EXPECT_EQ(caught->exceptionType, "recoverable");
         EXPECT_EQ(caught->itemType, 4);

@@ -1,8 +1,8 @@
 // The catalogue against a Java side whose ISRMigration lacks migrateISR: the lookup failure is
 // recorded, every other entry (also those looked up after it) is filled, and the migration fails
 // at the missing method only. The first test makes the process's first accessor call.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iostream>
@@ -31,29 +31,14 @@ constexpr const char* kMigrateLabel = "method_com_quarn_broker_isr_migration_ISR
 TEST(ZelCatalogueNoMethodTest, FirstUseRecordsTheMissingMethodAndFillsEverythingElse) {
     JNIEnv* env = zelTestEnv();
     ZelCaptureSink sink(4);
-    ZelJNI::setVerbose(true);
-    testing::internal::CaptureStdout();
-    ZelISRAdapterJniManager* catalogue = ZelISRAdapterJniManager::isrAdapterJniManager();
-    const std::string printed = testing::internal::GetCapturedStdout();
-    ZelJNI::setVerbose(false);
-    std::cout << printed << std::flush;
-
+    ZelISRAdapterJniManager* catalogue = zelcat::createWithFailedLookup(
+        env, sink, std::string("Unable to locate Java method or field|migrateISR|") + kMigrationClass);
     ASSERT_NE(catalogue, nullptr);
-    EXPECT_FALSE(env->ExceptionCheck());
-    const std::vector<ZelLogRecord> records = sink.recordsOf(zelcat::kInitialise);
-    EXPECT_EQ(zelcat::shapes(records),
-              (std::vector<std::string>{
-                  "entry", std::string("debug trace|Unable to locate Java method or field|migrateISR|") + kMigrationClass,
-                  "exit"}));
-    for (const ZelLogRecord& record : records) EXPECT_EQ(record.traceId, records[0].traceId);
-    EXPECT_EQ(printed.find("findClassesAndMethods OK"), std::string::npos);
 
     // The class itself and its getInstance were found; so was everything looked up later.
     zelcat::expectFilledExcept(*catalogue, {}, {zel::JavaMethod::ISRMigration_migrateISR});
 
-    sink.clear();
-    EXPECT_EQ(ZelISRAdapterJniManager::isrAdapterJniManager(), catalogue);
-    EXPECT_TRUE(sink.recordsOf(zelcat::kInitialise).empty());
+    zelcat::expectNoSecondLookup(sink, catalogue);
 }
 
 TEST(ZelCatalogueNoMethodTest, MigrationFailsAtTheMissingMethodAndOtherOperationsWork) {
@@ -92,8 +77,9 @@ TEST(ZelCatalogueNoMethodTest, MigrationFailsAtTheMissingMethodAndOtherOperation
     EXPECT_EQ(uri.toUtf8(), "/apiv1/business/businesstransactions/order");
     EXPECT_TRUE(adapter->btdExists(ZelWstring(L"order")));
     const std::vector<std::string> after = ZelScript::calls();
-    EXPECT_NE(std::find(after.begin(), after.end(), "MessageFlowProxy.stopMessageFlow(\"w\", \"x\", \"y\", \"z\")"),
-              after.end());
+    EXPECT_NE(
+        std::find(after.begin(), after.end(), "MessageFlowProxy.stopMessageFlow(\"w\", \"x\", \"y\", \"z\")"),
+        after.end());
 
     adapter.reset();
     ZelScript::reset();

@@ -10,13 +10,16 @@
 #include <jni.h>
 
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ZelCaptureSink.hpp"
 #include "ZelException.hpp"
 #include "ZelISRAdapterJniManager.hpp"
+#include "ZelJNI.hpp"
 #include "ZelLog.hpp"
 #include "ZelTestJvm.hpp"
 #include "ZelWstring.hpp"
@@ -66,7 +69,8 @@ inline void systemGc(JNIEnv* env) {
 // cleared. Only exceptions thrown by a scripted rule consult the RzException.* rules.
 inline jthrowable thrownByBtdExists(JNIEnv* env) {
     jclass adapter = zelFindClass(env, "com/quarn/broker/isr/ISRAdapter");
-    jmethodID getInstance = env->GetStaticMethodID(adapter, "getInstance", "()Lcom/quarn/broker/isr/ISRAdapter;");
+    jmethodID getInstance =
+        env->GetStaticMethodID(adapter, "getInstance", "()Lcom/quarn/broker/isr/ISRAdapter;");
     jobject instance = env->CallStaticObjectMethod(adapter, getInstance);
     if (!zelNoJavaException(env, "ISRAdapter.getInstance")) return nullptr;
     jmethodID btdExists = env->GetMethodID(adapter, "btdExists", "(Ljava/lang/String;)Z");
@@ -125,7 +129,8 @@ inline std::optional<Caught> raisedBy(const std::function<void()>& call) {
 
 // Every class reference and method identifier of the catalogue is set, except the given ones,
 // which are null.
-inline void expectFilledExcept(const ZelISRAdapterJniManager& catalogue, const std::set<zel::JavaClass>& noClass,
+inline void expectFilledExcept(const ZelISRAdapterJniManager& catalogue,
+                               const std::set<zel::JavaClass>& noClass,
                                const std::set<zel::JavaMethod>& noMethod) {
     for (std::size_t c = 0; c < zel::kJavaClassCount; ++c) {
         const auto javaClass = static_cast<zel::JavaClass>(c);
@@ -149,6 +154,34 @@ inline std::vector<std::string> shapes(const std::vector<ZelLogRecord>& records)
         result.push_back(line);
     }
     return result;
+}
+
+// The catalogue's first creation on a class path that lacks an entry, with the verbose setting on
+// and the sink installed: the lookup writes its entry record, the one debug record of the failure
+// and its exit record, all of one call, and prints no confirmation. What it printed is echoed.
+inline ZelISRAdapterJniManager* createWithFailedLookup(JNIEnv* env, ZelCaptureSink& sink,
+                                                       const std::string& failureRecord) {
+    ZelJNI::setVerbose(true);
+    testing::internal::CaptureStdout();
+    ZelISRAdapterJniManager* catalogue = ZelISRAdapterJniManager::isrAdapterJniManager();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ZelJNI::setVerbose(false);
+    std::cout << printed << std::flush;
+
+    EXPECT_NE(catalogue, nullptr);
+    EXPECT_FALSE(env->ExceptionCheck());
+    const std::vector<ZelLogRecord> records = sink.recordsOf(kInitialise);
+    EXPECT_EQ(shapes(records), (std::vector<std::string>{"entry", "debug trace|" + failureRecord, "exit"}));
+    for (const ZelLogRecord& record : records) EXPECT_EQ(record.traceId, records[0].traceId);
+    EXPECT_EQ(printed.find("findClassesAndMethods OK"), std::string::npos);
+    return catalogue;
+}
+
+// A later accessor call returns the same catalogue and runs no second lookup.
+inline void expectNoSecondLookup(ZelCaptureSink& sink, const ZelISRAdapterJniManager* catalogue) {
+    sink.clear();
+    EXPECT_EQ(ZelISRAdapterJniManager::isrAdapterJniManager(), catalogue);
+    EXPECT_TRUE(sink.recordsOf(kInitialise).empty());
 }
 
 }  // namespace zelcat
