@@ -1,13 +1,13 @@
 #include "ZelHostExecutor.hpp"
 
+#include <cstdio>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "ZelHostCommands.hpp"
+#include "ZelHostInput.hpp"
 #include "ZelHostTokenizer.hpp"
 
 namespace {
@@ -35,6 +35,18 @@ const ZelHostCommand* findIgnoringCase(const std::string& name) {
 
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
+// Where text stops being UTF-8, for an error message: "byte 0xFF at byte offset 7", or empty
+// when all of it is UTF-8. Ill-formed bytes are refused rather than replaced by U+FFFD, which
+// would make different names (the bytes FF and FE) one name in the registry.
+std::string invalidUtf8Position(const std::string& text) {
+    const std::size_t offset = zelHostFindInvalidUtf8(text);
+    if (offset == std::string::npos) return {};
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X",
+                  static_cast<unsigned>(static_cast<unsigned char>(text[offset])));
+    return std::string("byte ") + byte + " at byte offset " + std::to_string(offset);
+}
+
 }  // namespace
 
 ZelHostExecutor::ZelHostExecutor(ZelISRAdapter& adapter, std::ostream& out, ZelHostExecutorOptions options)
@@ -44,16 +56,22 @@ std::string ZelHostExecutor::argumentText(const ZelHostToken& token) const {
     if (token.kind != ZelHostToken::Kind::File) return token.text;
     std::filesystem::path path = std::filesystem::u8path(token.text);
     if (path.is_relative() && !iOptions.baseDirectory.empty()) path = iOptions.baseDirectory / path;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw HostFailure("cannot read file '" + path.u8string() + "'");
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) throw HostFailure("cannot read file '" + path.u8string() + "'");
+    std::string content = zelHostReadDocument(path);
+    if (const std::string bad = invalidUtf8Position(content); !bad.empty()) {
+        throw HostFailure("line " + std::to_string(iLineNumber) + ": file '" + path.u8string() +
+                          "' is not UTF-8: " + bad);
+    }
     return content;
 }
 
-bool ZelHostExecutor::execute(const std::string& line) {
+bool ZelHostExecutor::execute(const std::string& line, const std::string& untrimmed) {
     const ZelHostCommand* command = nullptr;
     try {
+        // The offset counts from the start of the line as read (after the byte-order mark that
+        // may start the input), leading blanks included, as an editor counts columns.
+        if (const std::string bad = invalidUtf8Position(untrimmed); !bad.empty()) {
+            throw HostFailure("line " + std::to_string(iLineNumber) + " is not UTF-8: " + bad);
+        }
         const std::vector<ZelHostToken> tokens = zelHostTokenize(line);
         if (tokens.front().kind != ZelHostToken::Kind::Word) {
             throw HostFailure("a line starts with a command name; 'help' lists them");
@@ -91,13 +109,14 @@ bool ZelHostExecutor::execute(const std::string& line) {
 }
 
 bool ZelHostExecutor::executeLine(const std::string& line) {
+    ++iLineNumber;
     const std::string trimmed = zelHostTrim(line);
     if (zelHostIsBlankOrComment(trimmed)) {
         if (iOptions.echo) iOut << trimmed << '\n';
         return true;
     }
     if (iOptions.echo) iOut << "> " << trimmed << '\n';
-    const bool succeeded = execute(trimmed);
+    const bool succeeded = execute(trimmed, line);
     if (!succeeded) ++iFailures;
     iOut.flush();
     return succeeded;

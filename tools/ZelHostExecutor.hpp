@@ -26,12 +26,16 @@ class ZelHostExecutor {
 public:
     ZelHostExecutor(ZelISRAdapter& adapter, std::ostream& out, ZelHostExecutorOptions options = {});
 
-    // Runs one line. Returns false when it held a command that failed; blank and comment lines
-    // succeed.
+    // Runs one line, the next line of the input: lines are numbered from 1 in the order they
+    // come here. Returns false when it held a command that failed; blank and comment lines
+    // succeed. A command line that is not UTF-8, or an @file that is not, fails with the line
+    // number and the offset of the first bad byte, and nothing of it runs.
     bool executeLine(const std::string& line);
 
     // Runs every line until the end of the input or quit. Returns 0 when every command of this
-    // executor so far succeeded, else 1.
+    // executor so far succeeded, else 1. An exception that reading the input throws (a read
+    // error, when the stream's exceptions include badbit) ends the run and reaches the caller,
+    // after the lines before it have run.
     int run(std::istream& in);
 
     bool quitRequested() const noexcept { return iQuit; }
@@ -40,11 +44,12 @@ public:
 private:
     // The argument that a token stands for: its text, or the content of the file it names.
     std::string argumentText(const ZelHostToken& token) const;
-    bool execute(const std::string& line);
+    bool execute(const std::string& line, const std::string& untrimmed);
 
     ZelISRAdapter& iAdapter;
     std::ostream& iOut;
     ZelHostExecutorOptions iOptions;
     bool iQuit = false;
     std::size_t iFailures = 0;
+    std::size_t iLineNumber = 0;
 };

@@ -1,5 +1,8 @@
 #include "ZelHostJvm.hpp"
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #ifndef ZELISR_DEFAULT_CLASSPATH
@@ -32,6 +35,29 @@ const char* createFailureText(jint result) {
         default:
             return "the JVM refused to start (its own message, if any, is above)";
     }
+}
+
+constexpr int kStartFailureStatus = 2;
+
+// True while JNI_CreateJavaVM runs. A JVM that cannot start may end the process itself: with
+// status 1 through its abort hook (too small a heap, a bad option value), or through its exit
+// hook (System.exit in an agent). During start-up the hooks turn that into the host's start-up
+// failure status; afterwards they return at once and the JVM exits or aborts as it would.
+std::atomic<bool> gJvmStarting{false};
+
+[[noreturn]] void endStartUp(const std::string& how) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "zelisr-host: the JVM could not start (%s)\n", how.c_str());
+    std::fflush(stderr);
+    std::_Exit(kStartFailureStatus);
+}
+
+extern "C" void JNICALL exitDuringStart(jint code) {
+    if (gJvmStarting.load()) endStartUp("exit code " + std::to_string(code));
+}
+
+extern "C" void JNICALL abortDuringStart() {
+    if (gJvmStarting.load()) endStartUp("it aborted its start-up; its own message, if any, is above");
 }
 
 }  // namespace
@@ -78,11 +104,15 @@ JavaVM* zelHostStartJvm(const std::string& classpath, const std::vector<std::str
     std::vector<std::string> texts;
     texts.push_back("-Djava.class.path=" + classpath);
     texts.insert(texts.end(), options.begin(), options.end());
+    texts.push_back("exit");   // its extraInfo: the exit hook
+    texts.push_back("abort");  // its extraInfo: the abort hook
     std::vector<JavaVMOption> jvmOptions(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
         jvmOptions[i].optionString = texts[i].data();
         jvmOptions[i].extraInfo = nullptr;
     }
+    jvmOptions[texts.size() - 2].extraInfo = reinterpret_cast<void*>(&exitDuringStart);
+    jvmOptions[texts.size() - 1].extraInfo = reinterpret_cast<void*>(&abortDuringStart);
 
     JavaVMInitArgs arguments{};
     arguments.version = JNI_VERSION_1_8;
@@ -92,7 +122,9 @@ JavaVM* zelHostStartJvm(const std::string& classpath, const std::vector<std::str
 
     JavaVM* vm = nullptr;
     void* environment = nullptr;
+    gJvmStarting.store(true);
     const jint result = JNI_CreateJavaVM(&vm, &environment, &arguments);
+    gJvmStarting.store(false);
     if (result != JNI_OK) {
         error = "cannot start the JVM: JNI_CreateJavaVM returned " + std::to_string(result) + " (" +
                 createFailureText(result) + ")";

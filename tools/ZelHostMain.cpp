@@ -1,12 +1,14 @@
 // zelisr-host: stands where the broker stands. Sets the start parameters and the trace level,
 // starts a JVM for the JVM-backed registry, obtains the process-wide adapter and runs commands
 // from a script or standard input. `zelisr-host --help` explains it all.
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
@@ -17,6 +19,7 @@
 
 #include "ZelCommonStartParameters.hpp"
 #include "ZelHostExecutor.hpp"
+#include "ZelHostInput.hpp"
 #include "ZelHostJvm.hpp"
 #include "ZelHostOptions.hpp"
 #include "ZelISRAdapter.hpp"
@@ -100,12 +103,24 @@ int main(int argc, char** argv) {
 
     // The script is opened before anything starts, so that a wrong name costs no JVM.
     const bool fromFile = !options.script.empty() && options.script != "-";
+    const std::string source = fromFile ? "script '" + options.script + "'" : std::string("standard input");
     std::ifstream script;
     ZelHostExecutorOptions executorOptions;
     if (fromFile) {
         const std::filesystem::path path = std::filesystem::u8path(options.script);
+        std::error_code ignored;
+        // A directory opens like a file here and only fails on the first read.
+        if (std::filesystem::is_directory(path, ignored)) {
+            return startFailure("cannot read " + source + ": " +
+                                std::make_error_code(std::errc::is_a_directory).message());
+        }
+        errno = 0;
         script.open(path, std::ios::binary);
-        if (!script) return startFailure("cannot open script '" + options.script + "'");
+        if (!script) {
+            const int code = errno;
+            return startFailure("cannot open " + source +
+                                (code != 0 ? ": " + std::generic_category().message(code) : std::string()));
+        }
         executorOptions.echo = true;
         executorOptions.baseDirectory = path.parent_path();
     } else if (standardInputIsTerminal()) {
@@ -113,12 +128,21 @@ int main(int argc, char** argv) {
     } else {
         executorOptions.echo = true;
     }
+    std::istream& input = fromFile ? static_cast<std::istream&>(script) : std::cin;
+    // A read error is then an exception with its error number, not a quiet end of the input.
+    input.exceptions(std::ios::badbit);
 
     ZelISRAdapter* adapter = startUp(options, defaultClasspath);
     if (adapter == nullptr) return kUsageOrStartFailure;
 
     ZelHostExecutor executor(*adapter, std::cout, executorOptions);
-    const int status = executor.run(fromFile ? static_cast<std::istream&>(script) : std::cin);
+    int status = 0;
+    try {
+        status = executor.run(input);
+    } catch (const std::ios_base::failure& e) {
+        std::cout.flush();
+        status = startFailure("cannot read " + source + ": " + zelHostReadFailureReason(e));
+    }
 
     // The broker's shutdown: the host owns the adapter and destroys it.
     delete adapter;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "ZelHostCommands.hpp"
+#include "ZelHostInput.hpp"
 
 namespace {
 
@@ -146,16 +147,23 @@ void zelHostWriteHelp(std::ostream& out, const std::string& defaultClasspath) {
            "                  XML attributes read best in single quotes: \"<policy mode='strict'/>\"\n"
            "  @path           the content of the file (UTF-8), read as it is; a relative path is\n"
            "                  taken from the script's directory (from the working directory on\n"
-           "                  standard input); @\"path with spaces\" works too\n"
+           "                  standard input); @\"path with spaces\" works too. A directory, a\n"
+           "                  file that cannot be read or one of more than "
+        << kZelHostMaxDocumentBytes / (1024 * 1024)
+        << " MiB fails the command\n"
            "  @@text          the word @text\n"
            "  Lines starting with # are comments; blank lines are ignored. Values that\n"
            "  hold line breaks or tabs are printed quoted, with the same escapes.\n"
+           "  Scripts and @files are UTF-8: a command whose line or @file holds bytes that are\n"
+           "  not fails with the line number and the byte offset of the first such byte, and\n"
+           "  nothing of it runs.\n"
            "\n"
            "Exit status:\n"
            "  0  every command succeeded\n"
            "  1  at least one command failed (the others still ran)\n"
-           "  2  wrong command line, unreadable script, or the JVM or the adapter could not be\n"
-           "     started\n"
+           "  2  wrong command line, a script that cannot be read (also when reading fails\n"
+           "     part way; the commands before it have run), or the JVM or the adapter could\n"
+           "     not be started (also when the JVM ends the process while it starts)\n"
            "\n"
            "Examples:\n"
            "  zelisr-host examples/inmemory.zel\n"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,10 +8,12 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "ZelCommonStartParameters.hpp"
 #include "ZelHostExecutor.hpp"
+#include "ZelHostInput.hpp"
 #include "ZelISRAdapter.hpp"
 #include "ZelISRAdapterStub.hpp"
 #include "ZelISRService.hpp"
@@ -336,6 +339,12 @@ TEST_F(ZelHostInMemoryTest, FileArgumentsAreReadFromTheBaseDirectory) {
         std::ofstream file(directory / "policy.xml", std::ios::binary);
         file << "<p>\n  <q/>\n</p>\n";
     }
+    std::filesystem::create_directories(directory / "sub");
+    // One byte above the limit, and sparse: refused by its size, before anything is read.
+    std::ofstream(directory / "big.xml", std::ios::binary).close();
+    std::filesystem::resize_file(directory / "big.xml", kZelHostMaxDocumentBytes + 1);
+    const std::string prefix = "error: cannot read file '";
+
     ZelHostExecutorOptions options;
     options.echo = true;
     options.baseDirectory = directory;
@@ -345,7 +354,10 @@ TEST_F(ZelHostInMemoryTest, FileArgumentsAreReadFromTheBaseDirectory) {
                                   "createPolicy T missing @missing.xml\n"
                                   "policyExists T missing\n"
                                   "createBTD b @@policy.xml\n"
-                                  "getBTD b\n",
+                                  "getBTD b\n"
+                                  "createBTD sub @sub\n"
+                                  "createBTD big @big.xml\n"
+                                  "getBTDNames\n",
                                   options);
     std::filesystem::remove_all(directory);
     expectTranscript(run.output,
@@ -354,17 +366,105 @@ TEST_F(ZelHostInMemoryTest, FileArgumentsAreReadFromTheBaseDirectory) {
                      "> getPolicy T p\n"
                      "content: \"<p>\\n  <q/>\\n</p>\\n\"\n"
                      "uri: /apiv1/policy/T/p\n"
-                     "> createPolicy T missing @missing.xml\n"
-                     "error: cannot read file '\n"
-                     "> policyExists T missing\n"
-                     "false\n"
-                     "> createBTD b @@policy.xml\n"
-                     "uri: /apiv1/business/businesstransactions/b\n"
-                     "> getBTD b\n"
-                     "content: @policy.xml\n"
-                     "uri: /apiv1/business/businesstransactions/b\n",
+                     "> createPolicy T missing @missing.xml\n" +
+                         prefix + (directory / "missing.xml").u8string() +
+                         "': " + std::make_error_code(std::errc::no_such_file_or_directory).message() +
+                         "\n"
+                         "> policyExists T missing\n"
+                         "false\n"
+                         "> createBTD b @@policy.xml\n"
+                         "uri: /apiv1/business/businesstransactions/b\n"
+                         "> getBTD b\n"
+                         "content: @policy.xml\n"
+                         "uri: /apiv1/business/businesstransactions/b\n"
+                         "> createBTD sub @sub\n" +
+                         prefix + (directory / "sub").u8string() +
+                         "': " + std::make_error_code(std::errc::is_a_directory).message() +
+                         "\n"
+                         "> createBTD big @big.xml\n" +
+                         prefix + (directory / "big.xml").u8string() +
+                         "': it is larger than the limit of 64 MiB for a document (67108865 bytes)\n"
+                         "> getBTDNames\n"
+                         "b\n"
+                         "names: b\n",
                      "file arguments");
     EXPECT_EQ(run.status, 1);
+}
+
+// Bytes that are not UTF-8 would become U+FFFD on the way to the registry, so that the names FF
+// and FE would be one name. The command is refused instead, with where the first bad byte is.
+TEST_F(ZelHostInMemoryTest, CommandsThatAreNotUtf8AreRefusedAndStoreNothing) {
+    const std::filesystem::path directory = std::filesystem::temp_directory_path() / "zelisr-host-utf8-test";
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    std::ofstream(directory / "bad.xml", std::ios::binary) << "<a>\xC0\x80</a>";
+
+    ZelHostExecutorOptions options;
+    options.echo = true;
+    options.baseDirectory = directory;
+    const Outcome run = runScript(*iStub,
+                                  "createBTD \xFF <a/>\n"
+                                  "# a comment\n"
+                                  "  getBTD \xFE\n"
+                                  "createBTD ok @bad.xml\n"
+                                  "createBTD caf\xC3\xA9 <a/>\n"
+                                  "getBTDNames\n",
+                                  options);
+    std::filesystem::remove_all(directory);
+    expectTranscript(run.output,
+                     "> createBTD \xFF <a/>\n"
+                     "error: line 1 is not UTF-8: byte 0xFF at byte offset 10\n"
+                     "# a comment\n"
+                     "> getBTD \xFE\n"
+                     "error: line 3 is not UTF-8: byte 0xFE at byte offset 9\n"
+                     "> createBTD ok @bad.xml\n"
+                     "error: line 4: file '" +
+                         (directory / "bad.xml").u8string() +
+                         "' is not UTF-8: byte 0xC0 at byte offset 3\n"
+                         "> createBTD caf\xC3\xA9 <a/>\n"
+                         "uri: /apiv1/business/businesstransactions/caf\xC3\xA9\n"
+                         "> getBTDNames\n"
+                         "caf\xC3\xA9\n"
+                         "names: caf\xC3\xA9\n",
+                     "bytes that are not UTF-8");
+    EXPECT_EQ(run.status, 1);
+}
+
+// Gives its text, then fails the next read the way a file stream does on a read error.
+class FailingInput : public std::streambuf {
+public:
+    explicit FailingInput(std::string text) : iText(std::move(text)) {}
+
+protected:
+    int_type underflow() override {
+        if (iGiven)
+            throw std::ios_base::failure("read failed", std::error_code(EIO, std::generic_category()));
+        iGiven = true;
+        setg(iText.data(), iText.data(), iText.data() + iText.size());
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string iText;
+    bool iGiven = false;
+};
+
+TEST_F(ZelHostInMemoryTest, AReadErrorOfTheInputEndsTheRunAfterTheLinesBeforeIt) {
+    FailingInput buffer("createBTD b1 <x/>\ncreateBTD b2");
+    std::istream in(&buffer);
+    in.exceptions(std::ios::badbit);
+    std::ostringstream out;
+    ZelHostExecutor executor(*iStub, out);
+    std::string reason;
+    try {
+        executor.run(in);
+    } catch (const std::ios_base::failure& e) {
+        reason = zelHostReadFailureReason(e);
+    }
+    EXPECT_EQ(reason, std::generic_category().message(EIO))
+        << "the failure reaches the caller with its reason";
+    EXPECT_EQ(out.str(), "uri: /apiv1/business/businesstransactions/b1\n");
+    EXPECT_FALSE(iStub->btdExists(L"b2")) << "the line cut off by the failure does not run";
 }
 
 TEST_F(ZelHostInMemoryTest, InteractiveRunPromptsAndDoesNotEcho) {

@@ -1,0 +1,103 @@
+#include "ZelHostInput.hpp"
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+namespace {
+
+std::string sizeText(std::uintmax_t bytes) {
+    constexpr std::uintmax_t kMiB = 1024 * 1024;
+    if (bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+std::string zelHostReadFailureReason(const std::ios_base::failure& failure) {
+    const std::error_code& code = failure.code();
+    if (code.category() == std::generic_category() || code.category() == std::system_category())
+        return code.message();
+    return "read error";
+}
+
+std::string zelHostReadDocument(const std::filesystem::path& path, std::uintmax_t limit) {
+    const auto failure = [&path](const std::string& reason) {
+        return ZelHostReadError("cannot read file '" + path.u8string() + "': " + reason);
+    };
+    const std::string tooLarge = "it is larger than the limit of " + sizeText(limit) + " for a document";
+
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        throw failure(std::make_error_code(std::errc::no_such_file_or_directory).message());
+    if (error) throw failure(error.message());
+    if (status.type() == std::filesystem::file_type::directory)
+        throw failure(std::make_error_code(std::errc::is_a_directory).message());
+
+    std::string content;
+    if (status.type() == std::filesystem::file_type::regular) {
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (error) throw failure(error.message());
+        if (size > limit) throw failure(tooLarge + " (" + std::to_string(size) + " bytes)");
+        content.reserve(static_cast<std::size_t>(size));
+    }
+
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        const int code = errno;
+        throw failure(code != 0 ? std::generic_category().message(code) : std::string("it cannot be opened"));
+    }
+    // A read error (EISDIR, EIO) reaches us as an exception that carries its error number.
+    file.exceptions(std::ios::badbit);
+    try {
+        char buffer[64 * 1024];
+        while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+            content.append(buffer, static_cast<std::size_t>(file.gcount()));
+            // A file that grew after it was measured, or a device that never ends.
+            if (content.size() > limit) throw failure(tooLarge);
+        }
+    } catch (const std::ios_base::failure& e) {
+        throw failure(zelHostReadFailureReason(e));
+    }
+    return content;
+}
+
+std::size_t zelHostFindInvalidUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        // The continuation bytes after the lead byte, and the range the first of them must be
+        // in: that range excludes overlong forms, surrogates and values above U+10FFFF.
+        std::size_t count = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            count = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            count = 2;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            count = 3;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return i;
+        }
+        if (size - i <= count) return i;
+        for (std::size_t k = 1; k <= count; ++k) {
+            const unsigned char next = bytes[i + k];
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return i;
+        }
+        i += count + 1;
+    }
+    return std::string_view::npos;
+}

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "ZelHostInput.hpp"
+
+namespace {
+
+TEST(ZelHostInputTest, FindsTheFirstByteThatIsNotWellFormedUtf8) {
+    constexpr std::size_t kValid = std::string::npos;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t offset;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", kValid},
+        {"ASCII with U+0000 and controls", std::string("a\0\t\x7F", 4), kValid},
+        {"two, three and four bytes", "\xC3\xA9 \xE2\x98\xBA \xF0\x9F\x92\xA9", kValid},
+        {"edges: U+0080 U+07FF U+0800 U+D7FF U+E000 U+FFFF U+10000 U+10FFFF",
+         "\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+         kValid},
+        {"the bytes FF and FE", "ab\xFF", 2},
+        {"FE", "\xFE", 0},
+        {"a lone continuation byte", "x\x80y", 1},
+        {"overlong two bytes", "\xC0\xAF", 0},
+        {"C1", "\xC1\xBF", 0},
+        {"overlong three bytes", "\xE0\x9F\xBF", 0},
+        {"overlong four bytes", "\xF0\x8F\xBF\xBF", 0},
+        {"a surrogate", "ok\xED\xA0\x80", 2},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", 0},
+        {"a lead byte above F4", "\xF5\x80\x80\x80", 0},
+        {"cut off at the end", "a\xE2\x82", 1},
+        {"cut off before ASCII", "\xE2\x82!", 0},
+        {"a bad continuation in third place", "\xF0\x9F\x41\xA9", 0},
+        {"after a valid multi-byte character", "\xC3\xA9\xC3", 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zelHostFindInvalidUtf8(c.text), c.offset) << "case: " << c.name;
+    }
+}
+
+class ZelHostDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        iDirectory = std::filesystem::temp_directory_path() / "zelisr-host-document-test";
+        std::filesystem::remove_all(iDirectory);
+        std::filesystem::create_directories(iDirectory);
+    }
+    void TearDown() override { std::filesystem::remove_all(iDirectory); }
+
+    // The message a read of path fails with, or "read: <content>" when it succeeds.
+    static std::string outcome(const std::filesystem::path& path, std::uintmax_t limit) {
+        try {
+            return "read: " + zelHostReadDocument(path, limit);
+        } catch (const ZelHostReadError& e) {
+            return e.what();
+        }
+    }
+
+    std::filesystem::path iDirectory;
+};
+
+TEST_F(ZelHostDocumentTest, ReadsUpToTheLimitAndNamesTheFileAndTheReasonOtherwise) {
+    const std::filesystem::path file = iDirectory / "five.txt";
+    std::ofstream(file, std::ios::binary) << "a\r\nbc";
+    const std::string name = file.u8string();
+    const std::string directory = iDirectory.u8string();
+    const std::string missing = (iDirectory / "missing.txt").u8string();
+
+    EXPECT_EQ(outcome(file, 5), "read: a\r\nbc") << "a file of exactly the limit is read as it is";
+    EXPECT_EQ(outcome(file, 4), "cannot read file '" + name +
+                                    "': it is larger than the limit of 4 bytes for a document (5 bytes)");
+    EXPECT_EQ(outcome(iDirectory, 5), "cannot read file '" + directory +
+                                          "': " + std::make_error_code(std::errc::is_a_directory).message());
+    EXPECT_EQ(outcome(iDirectory / "missing.txt", 5),
+              "cannot read file '" + missing +
+                  "': " + std::make_error_code(std::errc::no_such_file_or_directory).message());
+#ifdef __linux__
+    // Devices have no size to check first: the limit holds while they are read.
+    EXPECT_EQ(outcome("/dev/zero", 100000),
+              "cannot read file '/dev/zero': it is larger than the limit of 100000 bytes for a document");
+    EXPECT_EQ(outcome("/dev/null", 5), "read: ");
+    // Opens, then fails on the first read.
+    EXPECT_EQ(outcome("/proc/self/mem", 5),
+              "cannot read file '/proc/self/mem': " + std::generic_category().message(EIO));
+#endif
+}
+
+}  // namespace
