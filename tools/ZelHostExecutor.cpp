@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ZelException.hpp"
 #include "ZelHostCommands.hpp"
 #include "ZelHostInput.hpp"
 #include "ZelHostTokenizer.hpp"
@@ -48,6 +49,21 @@ std::string invalidUtf8Position(const std::string& text) {
 }
 
 }  // namespace
+
+void zelHostWriteTraceText(std::ostream& out, const ZelException& exception) {
+    const std::string text = exception.details().traceText().toUtf8();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::size_t stop = end;
+        if (stop > start && text[stop - 1] == '\r') --stop;  // CRLF line ends
+        out << "    ";
+        out.write(text.data() + start, static_cast<std::streamsize>(stop - start));
+        out << '\n';
+        start = end + 1;
+    }
+}
 
 ZelHostExecutor::ZelHostExecutor(ZelISRAdapter& adapter, std::ostream& out, ZelHostExecutorOptions options)
     : iAdapter(adapter), iOut(out), iOptions(std::move(options)) {}
@@ -99,8 +115,11 @@ bool ZelHostExecutor::execute(const std::string& line, const std::string& untrim
         return true;
     } catch (const ZelHostUsageError& e) {
         iOut << "error: " << zelHostUsage(*command) << ": " << e.what() << '\n';
+    } catch (const ZelException& e) {
+        // what() carries message number, function, inserts and nested items.
+        iOut << "error: " << e.what() << '\n';
+        if (iOptions.verbose) zelHostWriteTraceText(iOut, e);
     } catch (const std::exception& e) {
-        // ZelException::what() carries message number, function, inserts and nested items.
         iOut << "error: " << e.what() << '\n';
     } catch (...) {
         iOut << "error: unknown failure (not a std::exception)\n";

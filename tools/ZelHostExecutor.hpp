@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+class ZelException;
 class ZelISRAdapter;
 struct ZelHostToken;
 
@@ -20,7 +21,14 @@ struct ZelHostExecutorOptions {
     std::string prompt;
     // Directory against which relative @file paths are read; empty: the working directory.
     std::filesystem::path baseDirectory;
+    // Writes the trace text of a failing command's native exception (a Java stack trace, say)
+    // under its error line; see zelHostWriteTraceText.
+    bool verbose = false;
 };
+
+// Writes the trace text of the exception (details().traceText()), each of its lines indented by
+// four spaces, so that it reads as part of the error line above it; nothing when it is empty.
+void zelHostWriteTraceText(std::ostream& out, const ZelException& exception);
 
 class ZelHostExecutor {
 public:

@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
     } else {
         executorOptions.echo = true;
     }
+    executorOptions.verbose = options.verbose;
     std::istream& input = fromFile ? static_cast<std::istream&>(script) : std::cin;
     // A read error is then an exception with its error number, not a quiet end of the input.
     input.exceptions(std::ios::badbit);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ZelCommonStartParameters.hpp"
+#include "ZelException.hpp"
 #include "ZelHostExecutor.hpp"
 #include "ZelHostInput.hpp"
 #include "ZelISRAdapter.hpp"
@@ -487,6 +488,11 @@ TEST_F(ZelHostInMemoryTest, ExitStatusCountsEveryFailureOfTheExecutor) {
     EXPECT_EQ(executor.run(rest), 1) << "an earlier failure still counts";
 }
 
+// A Java stack trace as it comes: CRLF and LF line ends, tab-indented frames, a final line end.
+constexpr const wchar_t* kTraceText =
+    L"java.lang.IllegalStateException: store closed\r\n\tat Store.delete(Store.java:12)\n"
+    L"\tat Adapter.deleteService(Adapter.java:40)\n";
+
 // Records every call with its arguments, answers with fixed results, and fails where told to.
 class RecordingAdapter : public ZelISRAdapter {
 public:
@@ -578,6 +584,13 @@ public:
         record("deleteService", {identifier});
         if (identifier.equals(L"std")) throw std::runtime_error("service store unavailable");
         if (identifier.equals(L"odd")) throw 42;
+        if (identifier.equals(L"traced") || identifier.equals(L"untraced")) {
+            ZelExceptionDetails details(__FILE__, __LINE__, "RecordingAdapter::deleteService", "test",
+                                        0xC0000E75u, 0);
+            details << identifier;
+            if (identifier.equals(L"traced")) details.setTraceText(kTraceText);
+            throw ZelRecoverableException(details, 0);
+        }
     }
     void stopMessageFlow(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third,
                          const ZelWstring& fourth) override {
@@ -692,6 +705,33 @@ TEST(ZelHostCommandTableTest, EveryOperationGetsItsArgumentsInInterfaceOrder) {
                      "> reset\nerror: reset works only on the in-memory registry\n",
                      "recording adapter");
     EXPECT_EQ(run.status, 1);
+}
+
+TEST(ZelHostVerboseTest, AFailingCommandsTraceTextFollowsItsErrorLineUnderVerbose) {
+    ZelCommonStartParameters::containerInfo().setContainerKind(1);
+    delete ZelISRAdapter::isrAdapter();
+    RecordingAdapter adapter;
+    const std::string script = "deleteService traced\ndeleteService untraced\ndeleteService std\n";
+    const std::string errors =
+        "> deleteService traced\n"
+        "error: 0xC0000E75L RecordingAdapter::deleteService: \"traced\"\n";
+    const std::string rest =
+        "> deleteService untraced\n"
+        "error: 0xC0000E75L RecordingAdapter::deleteService: \"untraced\"\n"
+        "> deleteService std\n"
+        "error: service store unavailable\n";
+
+    ZelHostExecutorOptions options;
+    options.echo = true;
+    expectTranscript(runScript(adapter, script, options).output, errors + rest, "without --verbose");
+    options.verbose = true;
+    expectTranscript(runScript(adapter, script, options).output,
+                     errors +
+                         "    java.lang.IllegalStateException: store closed\n"
+                         "    \tat Store.delete(Store.java:12)\n"
+                         "    \tat Adapter.deleteService(Adapter.java:40)\n" +
+                         rest,
+                     "with --verbose");
 }
 
 }  // namespace
