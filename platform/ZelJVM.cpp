@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "ZelException.hpp"
+#include "ZelJniThread.hpp"
 #include "ZelLog.hpp"
 
 #if defined(_WIN32)
@@ -22,40 +23,6 @@ constexpr int kFatalItemType = 3;
 
 // The JVM named by the host; null means "use the one created in this process".
 std::atomic<JavaVM*> gNamedVm{nullptr};
-std::atomic<std::size_t> gAttachedThreads{0};
-
-// The calling thread's environment, when this layer attached the thread. Only then is the
-// pointer known to stay valid: this layer alone detaches the thread, at its end. A thread that
-// someone else attached may be detached (and attached again, with a new environment) behind our
-// back, so its environment is asked for afresh on every call (GetEnv, a thread-local read
-// inside the JVM).
-// Trivially constructible and destructible, so reading it costs a plain thread-local access.
-struct CachedEnvironment {
-    JavaVM* iVm;
-    JNIEnv* iEnv;
-    bool iEnded;  // the thread's detach guard has run: the thread is ending
-};
-thread_local CachedEnvironment tCached{nullptr, nullptr, false};
-
-// Detaches the thread when it ends. Constructed only on a thread this layer attached.
-class DetachGuard {
-public:
-    DetachGuard() = default;
-    DetachGuard(const DetachGuard&) = delete;
-    DetachGuard& operator=(const DetachGuard&) = delete;
-    ~DetachGuard() {
-        JavaVM* vm = tCached.iVm;
-        tCached = CachedEnvironment{nullptr, nullptr, true};
-        if (vm == nullptr) return;
-        // After DestroyJavaVM the JVM is no longer listed; detaching then would touch freed state.
-        JavaVM* created = nullptr;
-        jsize count = 0;
-        if (JNI_GetCreatedJavaVMs(&created, 1, &count) == JNI_OK && count > 0 && created == vm) {
-            vm->DetachCurrentThread();
-        }
-        gAttachedThreads.fetch_sub(1, std::memory_order_relaxed);
-    }
-};
 
 [[noreturn]] void raiseNoJvm(int line, const char* what, jint code) {
     ZelExceptionDetails details(kSourceFile, line, kGetEnvironment, ZelLog::iDefaultLogSource,
@@ -66,7 +33,10 @@ public:
     std::terminate();  // not reached: raise() throws
 }
 
-JNIEnv* attach(JavaVM* vm) {
+// Attaches the calling thread as a daemon. While the thread lives, its exit hook detaches it at
+// its end; once the thread's exit has begun (the hook has run, or cannot be armed), detachAtEnd
+// receives the JVM, and the caller detaches the thread again.
+JNIEnv* attach(JavaVM* vm, JavaVM*& detachAtEnd) {
     JavaVMAttachArgs args;
     args.version = kJniVersion;
     args.name = const_cast<char*>("zelisr-native");
@@ -76,40 +46,39 @@ JNIEnv* attach(JavaVM* vm) {
     if (rc != JNI_OK || env == nullptr) {
         raiseNoJvm(__LINE__, "AttachCurrentThreadAsDaemon failed", rc == JNI_OK ? JNI_ERR : rc);
     }
-    if (tCached.iEnded) {
-        // A thread-exit destructor that runs after our guard: the thread stays attached until it
-        // ends, which as a daemon keeps nothing from shutting down; it is not counted.
-        return env;
-    }
-    // Attached by us before, to a JVM that is no longer the one named: the guard exists already
-    // and detaches from the JVM cached last.
-    const bool guarded = tCached.iVm != nullptr;
-    tCached = CachedEnvironment{vm, env, false};
-    if (!guarded) {
-        gAttachedThreads.fetch_add(1, std::memory_order_relaxed);
-        // Constructed here, on the first attach of this thread, so its destructor runs at the
-        // thread's end.
-        thread_local DetachGuard guard;
-        (void)guard;
+    if (zel::armThreadExitHook()) {
+        zel::noteAttached(vm);
+    } else {
+        detachAtEnd = vm;
     }
     return env;
 }
 
 }  // namespace
 
-JNIEnv* ZelJVM::getEnvironment() {
-    JavaVM* named = gNamedVm.load(std::memory_order_acquire);
-    const CachedEnvironment& cached = tCached;
-    if (cached.iEnv != nullptr && (named == nullptr || named == cached.iVm)) return cached.iEnv;
-
-    JavaVM* vm = named != nullptr ? named : javaVM();
+JNIEnv* ZelJVM::environment(JavaVM*& detachAtEnd) {
+    detachAtEnd = nullptr;
+    JavaVM* vm = javaVM();
     if (vm == nullptr) raiseNoJvm(__LINE__, "No Java virtual machine in the process", JNI_OK);
 
     JNIEnv* env = nullptr;
     const jint rc = vm->GetEnv(reinterpret_cast<void**>(&env), kJniVersion);
     if (rc == JNI_OK && env != nullptr) return env;
     if (rc != JNI_EDETACHED) raiseNoJvm(__LINE__, "GetEnv failed", rc == JNI_OK ? JNI_ERR : rc);
-    return attach(vm);
+    return attach(vm, detachAtEnd);
+}
+
+JNIEnv* ZelJVM::getEnvironment() {
+    JavaVM* detachAtEnd = nullptr;
+    return environment(detachAtEnd);
+}
+
+ZelJVM::Environment::Environment() : iEnv(nullptr), iDetachAtEnd(nullptr) {
+    iEnv = environment(iDetachAtEnd);
+}
+
+ZelJVM::Environment::~Environment() {
+    if (iDetachAtEnd != nullptr) zel::detachIfAttached(iDetachAtEnd);
 }
 
 void ZelJVM::setJavaVM(JavaVM* vm) noexcept {
@@ -126,5 +95,5 @@ JavaVM* ZelJVM::javaVM() noexcept {
 }
 
 std::size_t ZelJVM::attachedThreadCount() noexcept {
-    return gAttachedThreads.load(std::memory_order_relaxed);
+    return zel::attachedThreads();
 }

@@ -1,4 +1,9 @@
 // ZelJVM: the process's Java virtual machine and the calling thread's JNI environment.
+//
+// Other native components of the process may attach and detach the same threads around their
+// own Java work, so an environment is never kept across operations: it is asked of the JVM
+// (GetEnv) each time. A thread that is not attached is attached as a daemon (so that it never
+// keeps the JVM from exiting) and detached when it ends, if it is still attached then.
 #pragma once
 
 #include <jni.h>
@@ -14,11 +19,30 @@ public:
     // thread cannot be attached to it.
     static constexpr std::uint32_t iNoJvmMessage = 0xC0000E80;
 
-    // The calling thread's JNI environment. The JVM is the one the host registered with
-    // setJavaVM, else the one created in this process. A native thread that is not attached yet
-    // is attached as a daemon thread, once, and detached when the thread ends. Raises a
-    // ZelFatalException (iNoJvmMessage) when there is no JVM or attaching fails.
+    // The calling thread's JNI environment, valid until the thread is detached. The JVM is the
+    // one the host registered with setJavaVM, else the one created in this process. Raises a
+    // ZelFatalException (iNoJvmMessage) when there is no JVM or attaching fails. Prefer an
+    // Environment for the length of an operation: on a thread whose exit has begun, only it
+    // detaches again what it attached.
     static JNIEnv* getEnvironment();
+
+    // The calling thread's environment for the length of one operation (a scope). A thread that
+    // it had to attach after the thread's exit began (a call from another component's
+    // thread-exit code) is detached again when the scope ends; any other attachment lasts until
+    // the thread ends.
+    class ZEL_PLATFORM_API Environment {
+    public:
+        Environment();
+        ~Environment();
+        Environment(const Environment&) = delete;
+        Environment& operator=(const Environment&) = delete;
+
+        JNIEnv* get() const noexcept { return iEnv; }
+
+    private:
+        JNIEnv* iEnv;
+        JavaVM* iDetachAtEnd;  // set when this scope attached an ending thread
+    };
 
     // Names the JVM to use (null: find the created one again).
     static void setJavaVM(JavaVM* vm) noexcept;
@@ -27,4 +51,9 @@ public:
 
     // Threads that this layer attached and that have not ended yet.
     static std::size_t attachedThreadCount() noexcept;
+
+private:
+    // The environment, attaching the thread if needed; detachAtEnd receives the JVM when the
+    // thread had to be attached after its exit began, and null otherwise.
+    static JNIEnv* environment(JavaVM*& detachAtEnd);
 };

@@ -16,6 +16,7 @@
 #include "ZelJNI.hpp"
 #include "ZelJVM.hpp"
 #include "ZelJniScope.hpp"
+#include "ZelJniThread.hpp"
 #include "ZelLog.hpp"
 
 #if defined(_WIN32)
@@ -53,19 +54,6 @@ constexpr bool isHighSurrogate(std::uint32_t unit) noexcept {
 }
 constexpr bool isLowSurrogate(std::uint32_t unit) noexcept {
     return unit >= 0xDC00u && unit <= 0xDFFFu;
-}
-
-// The calling thread's UTF-16 buffer, grown on demand and kept up to 64 KiB; a longer text gets a
-// buffer of its own for the one call.
-constexpr std::size_t kKeptUnits = std::size_t{1} << 15;
-jchar* threadBuffer(std::size_t units, std::unique_ptr<jchar[]>& oneOff) {
-    if (units > kKeptUnits) {
-        oneOff.reset(new jchar[units]);
-        return oneOff.get();
-    }
-    thread_local std::vector<jchar> buffer;
-    if (buffer.size() < units) buffer.resize(units);
-    return buffer.data();
 }
 
 // Units are converted in blocks of this many; a block without surrogates (or characters above
@@ -293,7 +281,8 @@ ZelJniManager::ZelJniManager(const char* name, const std::string* description) {
 ZelJniManager::~ZelJniManager() {
     if (iExceptionHolderClass == nullptr || ZelJVM::javaVM() == nullptr) return;
     try {
-        ZelJNI::deleteGlobalRef(ZelJVM::getEnvironment(), iExceptionHolderClass);
+        const ZelJVM::Environment env;
+        ZelJNI::deleteGlobalRef(env.get(), iExceptionHolderClass);
     } catch (...) {
         // No environment for this thread: the reference goes with the JVM.
     }
@@ -328,15 +317,15 @@ jstring ZelJniManager::ZelWstringTojavaString(JNIEnv* env, const ZelWstring& tex
         if (length <= kStackUnits / 2) {
             // At most two units per character: written in one pass, checked on the way.
             units = toUtf16(data, length, length, buffer);
-        } else if (length <= kKeptUnits / 2) {
-            buffer = threadBuffer(2 * length, oneOff);
+        } else if (length <= zel::kKeptBufferUnits / 2) {
+            buffer = zel::conversionBuffer(2 * length, oneOff);
             units = toUtf16(data, length, length, buffer);
         } else {
             // A long text is measured (and checked) first, so that its buffer is no larger than
             // needed.
             units = utf16Length(data, length);
             if (units <= kMaxUnits) {
-                buffer = threadBuffer(units, oneOff);
+                buffer = zel::conversionBuffer(units, oneOff);
                 toUtf16(data, length, length, buffer);
             }
         }

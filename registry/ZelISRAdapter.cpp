@@ -22,7 +22,17 @@ std::mutex& creationLock() {
     return lock;
 }
 
+// Set while this thread creates the adapter. Constructing the JVM-backed adapter runs Java code
+// (static initialisers, ISRAdapter.getInstance) that may call back into native code asking for
+// the adapter on the same thread; that thread gets the registered adapter, which is still being
+// built, instead of waiting for the creation lock it holds itself.
+thread_local bool tCreating = false;
+
 ZelISRAdapter* createAdapter(const ZelWstring& brokerName) {
+    struct Creating {
+        Creating() noexcept { tCreating = true; }
+        ~Creating() { tCreating = false; }
+    } creating;
     if (ZelCommonStartParameters::containerInfo().containerKind() == kInMemoryContainer) {
         return new ZelISRAdapterStub();
     }
@@ -51,7 +61,9 @@ ZelISRAdapter* ZelISRAdapter::isrAdapter(const ZelWstring& brokerName) {
     if (zel::tracing()) ZelLog::FastEntryItem(kIsrAdapter, &traceId, true) << brokerName << ZelLog::iEnd;
 
     ZelISRAdapter* adapter = iPublishedAdapter.load(std::memory_order_acquire);
-    if (adapter == nullptr) {
+    if (adapter == nullptr && tCreating) {
+        adapter = iISRAdapter.load(std::memory_order_acquire);
+    } else if (adapter == nullptr) {
         std::lock_guard<std::mutex> lock(creationLock());
         adapter = iISRAdapter.load(std::memory_order_acquire);
         if (adapter == nullptr) {

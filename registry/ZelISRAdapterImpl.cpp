@@ -68,7 +68,7 @@ public:
     JavaCall(const char* function, ZelTraceId traceId)
         : iFunction(function),
           iTraceId(traceId),
-          iEnv(ZelJVM::getEnvironment()),
+          iEnv(iEnvironment.get()),
           iFrame(iEnv, kFrameCapacity) {
         if (!iFrame.pushed()) check("PushLocalFrame");
     }
@@ -92,19 +92,19 @@ public:
     }
     template <typename... Args>
     jobject callObject(const char* label, Null null, jobject target, JavaMethod method, Args... args) {
-        jmethodID id = require(catalogue(), label, method);
+        jmethodID id = instanceMethod(label, target, method);
         jvalue values[] = {javaValue(args)..., jvalue{}};
         return make(label, null, [&] { return iEnv->CallObjectMethodA(target, id, values); });
     }
     template <typename... Args>
     jboolean callBoolean(const char* label, jobject target, JavaMethod method, Args... args) {
-        jmethodID id = require(catalogue(), label, method);
+        jmethodID id = instanceMethod(label, target, method);
         jvalue values[] = {javaValue(args)..., jvalue{}};
         return make(label, Null::Allowed, [&] { return iEnv->CallBooleanMethodA(target, id, values); });
     }
     template <typename... Args>
     void callVoid(const char* label, jobject target, JavaMethod method, Args... args) {
-        jmethodID id = require(catalogue(), label, method);
+        jmethodID id = instanceMethod(label, target, method);
         jvalue values[] = {javaValue(args)..., jvalue{}};
         make(label, Null::Allowed, [&] {
             iEnv->CallVoidMethodA(target, id, values);
@@ -166,6 +166,17 @@ private:
         }
         if (checker.known() != 0) raiseKnownException(label, checker);
         raiseCallFailure(label, zel::ExceptionKind::Recoverable, checker.firstText(), checker.secondText());
+    }
+
+    // The method of an instance call. Every target but the Java adapter instance has passed its
+    // null test; that one is null only while the adapter is being constructed, when Java code
+    // that the construction runs calls back into an operation on the same thread.
+    jmethodID instanceMethod(const char* label, jobject target, JavaMethod method) const {
+        if (target == nullptr) {
+            raiseCallFailure(label, zel::ExceptionKind::Recoverable, ZelWstring(L"java.lang.NullPointerException"),
+                             ZelWstring(L"The Java adapter instance is not set: the adapter is being constructed"));
+        }
+        return require(catalogue(), label, method);
     }
 
     // A catalogue entry that the lookup could not fill: no Java call is made with it.
@@ -237,6 +248,8 @@ private:
 
     const char* iFunction;
     ZelTraceId iTraceId;
+    // Declared in this order: the frame is popped before the environment scope ends.
+    ZelJVM::Environment iEnvironment;
     JNIEnv* iEnv;
     zel::LocalFrame iFrame;
 };
@@ -271,7 +284,8 @@ ZelISRAdapterImpl::~ZelISRAdapterImpl() {
     ZelTraceId traceId = 0;
     if (zel::tracing()) traceId = ZelLog::writeEntry(kFunction);
     try {
-        JNIEnv* env = ZelJVM::getEnvironment();
+        const ZelJVM::Environment environment;
+        JNIEnv* env = environment.get();
         zel::LocalFrame frame(env, kFrameCapacity);
         if (iJavaAdapter != nullptr) {
             ZelJNI::deleteGlobalRef(env, iJavaAdapter);

@@ -123,9 +123,20 @@ using zel::JavaMethod;
 std::atomic<ZelISRAdapterJniManager*> ZelISRAdapterJniManager::iISRAdapterJniManager{nullptr};
 ZelMutex ZelISRAdapterJniManager::iISRAdapterJniManagerMutex;
 
+namespace {
+
+// The catalogue this thread is building. Its lookup runs the Java classes' static initialisers,
+// which may call back into native code and so into an operation on the same thread: that call
+// gets the catalogue as far as it is filled (an entry not filled yet fails the operation)
+// instead of waiting for the mutex this thread holds.
+thread_local ZelISRAdapterJniManager* tBuilding = nullptr;
+
+}  // namespace
+
 ZelISRAdapterJniManager* ZelISRAdapterJniManager::isrAdapterJniManager() {
     ZelISRAdapterJniManager* catalogue = iISRAdapterJniManager.load(std::memory_order_acquire);
     if (catalogue != nullptr) return catalogue;
+    if (tBuilding != nullptr) return tBuilding;
     ZelMutex::Mutex guard(iISRAdapterJniManagerMutex, 0);
     catalogue = iISRAdapterJniManager.load(std::memory_order_relaxed);
     if (catalogue == nullptr) {
@@ -136,6 +147,10 @@ ZelISRAdapterJniManager* ZelISRAdapterJniManager::isrAdapterJniManager() {
 }
 
 ZelISRAdapterJniManager::ZelISRAdapterJniManager() : ZelJniManager(nullptr, nullptr) {
+    struct Building {
+        explicit Building(ZelISRAdapterJniManager* catalogue) noexcept { tBuilding = catalogue; }
+        ~Building() { tBuilding = nullptr; }
+    } building(this);
     initialise();
 }
 

@@ -1,6 +1,7 @@
 // The catalogue's creation. The catalogue exists once per process, so its first creation can be
-// watched only once: the first test of this file (listed first in the executable, so it runs
-// before any other test) makes the first accessor calls, from eight native threads at once.
+// watched only once: the first tests of this file (listed first in the executable, so they run
+// before any other test) make the first accessor calls: one that fails before the lookup, then
+// eight native threads at once.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,7 +13,9 @@
 #include "ZelCaptureSink.hpp"
 #include "ZelCatalogueTestSupport.hpp"
 #include "ZelISRAdapterJniManager.hpp"
+#include "ZelException.hpp"
 #include "ZelJNI.hpp"
+#include "ZelJVM.hpp"
 #include "ZelJniScope.hpp"
 #include "ZelTestJvm.hpp"
 
@@ -62,6 +65,24 @@ std::string printedBy(Call&& call) {
     std::string printed = testing::internal::GetCapturedStdout();
     std::cout << printed << std::flush;
     return printed;
+}
+
+// A first accessor call that fails before the lookup (the bridge cannot set itself up: here the
+// JVM refuses the thread) passes the failure on and publishes nothing. The next test then makes
+// the first successful call, which finds the mutex free and builds the catalogue.
+TEST(ZelCatalogueFirstUseTest, AFirstCallThatFailsBeforeTheLookupPublishesNothing) {
+    ZelCaptureSink sink(3);
+    ZelJVM::setJavaVM(zelRefusingJvm());
+    bool raised = false;
+    try {
+        ZelISRAdapterJniManager::isrAdapterJniManager();
+    } catch (const ZelFatalException& failure) {
+        raised = true;
+        EXPECT_EQ(failure.details().messageNumber(), ZelJVM::iNoJvmMessage);
+    }
+    ZelJVM::setJavaVM(zelTestJvm());
+    EXPECT_TRUE(raised) << "the accessor did not pass the setup failure on";
+    EXPECT_TRUE(sink.recordsOf(zelcat::kInitialise).empty()) << "the lookup ran without a JVM";
 }
 
 TEST(ZelCatalogueFirstUseTest, ConcurrentFirstCallsCreateOneCatalogueAndLookUpOnce) {

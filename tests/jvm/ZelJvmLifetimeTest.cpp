@@ -9,6 +9,7 @@
 #include "ZelCommonStartParameters.hpp"
 #include "ZelISRAdapter.hpp"
 #include "ZelISRAdapterStub.hpp"
+#include "ZelJVM.hpp"
 #include "ZelJvmRegistrySupport.hpp"
 
 namespace {
@@ -118,6 +119,69 @@ TEST_F(JvmAdapterTest, DestructionReleasesTheInstanceAndUnregisters) {
     ZelWstring uri;
     created.createBTD(L"b", L"c", uri);
     EXPECT_TRUE(created.btdExists(L"b"));
+}
+
+// The destructor's error records, after DeleteGlobalRef: a Java exception is pending then (the
+// host left one on the thread), and the destructor reports it and completes.
+TEST_F(JvmAdapterTest, DestructionAfterWhichAJavaExceptionIsPendingWritesOneErrorRecordAndCompletes) {
+    struct Case {
+        const char* javaClass;
+        std::uint32_t messageNumber;
+        const char* text;
+    };
+    for (const Case& c : {Case{"java/lang/IllegalStateException", 0xC0000E75u, "Error Making JNI Call: DeleteGlobalRef"},
+                          Case{"java/lang/InternalError", 0xC0000E76u, "Fatal Error Making JNI Call: DeleteGlobalRef"}}) {
+        SCOPED_TRACE(c.javaClass);
+        ZelISRAdapterImpl* old = &zeljvm::jvmAdapter();
+        JNIEnv* env = zelTestEnv();
+        jclass type = zelFindClass(env, c.javaClass);
+        ASSERT_NE(type, nullptr);
+        ASSERT_EQ(env->ThrowNew(type, "left pending by the host"), 0);
+        ZelCaptureSink sink(3);
+        delete old;
+        EXPECT_FALSE(env->ExceptionCheck()) << "the destructor left the exception pending";
+        env->DeleteLocalRef(type);
+
+        const std::vector<ZelLogRecord> records = sink.recordsOf("ZelISRAdapterImpl::~ZelISRAdapterImpl");
+        ASSERT_EQ(records.size(), 3u);
+        EXPECT_EQ(records[0].kind, ZelLogKind::Entry);
+        EXPECT_EQ(records[1].kind, ZelLogKind::Error);
+        EXPECT_EQ(records[1].messageNumber, c.messageNumber);
+        EXPECT_EQ(records[1].traceId, records[0].traceId);
+        EXPECT_EQ(records[1].file, "registry/ZelISRAdapterImpl");
+        EXPECT_EQ(records[1].inserts,
+                  (Strings{c.text, std::string(c.javaClass) == "java/lang/InternalError" ? "java.lang.InternalError"
+                                                                                         : "java.lang.IllegalStateException",
+                           "left pending by the host"}));
+        EXPECT_EQ(records[2].kind, ZelLogKind::Exit) << "destruction did not complete";
+    }
+    // Unregistered: the next request builds a working adapter.
+    EXPECT_FALSE(zeljvm::jvmAdapter().btdExists(L"b"));
+}
+
+// A destroying thread that cannot reach the JVM: the error record, and destruction completes and
+// unregisters the adapter.
+TEST_F(JvmAdapterTest, DestructionOnAThreadThatCannotReachTheJvmWritesAnErrorRecordAndUnregisters) {
+    ZelISRAdapterImpl* old = &adapter();
+    {
+        ZelCaptureSink sink(3);
+        ZelJVM::setJavaVM(zelRefusingJvm());
+        delete old;
+        ZelJVM::setJavaVM(zelTestJvm());
+        const std::vector<ZelLogRecord> records = sink.recordsOf("ZelISRAdapterImpl::~ZelISRAdapterImpl");
+        ASSERT_EQ(records.size(), 3u);
+        EXPECT_EQ(records[1].kind, ZelLogKind::Error);
+        EXPECT_EQ(records[1].messageNumber, 0xC0000E75u);
+        ASSERT_EQ(records[1].inserts.size(), 2u);
+        EXPECT_EQ(records[1].inserts[0], "Error Making JNI Call: DeleteGlobalRef");
+        EXPECT_NE(records[1].inserts[1].find("GetEnv failed"), std::string::npos) << records[1].inserts[1];
+        EXPECT_EQ(records[2].kind, ZelLogKind::Exit) << "destruction did not complete";
+    }
+    ZelCaptureSink sink(3);
+    ZelISRAdapterImpl& created = zeljvm::jvmAdapter();
+    EXPECT_NE(&created, nullptr);
+    EXPECT_EQ(sink.recordsOf("ZelISRAdapterImpl::ZelISRAdapterImpl").size(), 2u) << "no new adapter was built";
+    EXPECT_FALSE(created.btdExists(L"b"));
 }
 
 }  // namespace

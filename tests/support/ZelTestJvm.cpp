@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
 #include <utility>
 
 #include "ZelJVM.hpp"
@@ -75,6 +77,7 @@ struct ScriptMethods {
     jmethodID iCalls = nullptr;
     jmethodID iClearCalls = nullptr;
     jmethodID iRecord = nullptr;
+    jmethodID iCallNative = nullptr;
 };
 
 ScriptMethods loadScript() {
@@ -106,6 +109,7 @@ ScriptMethods loadScript() {
     m.iCalls = find("calls", "()[Ljava/lang/String;");
     m.iClearCalls = find("clearCalls", "()V");
     m.iRecord = find("record", "(Z)V");
+    m.iCallNative = find("callNative", "(Ljava/lang/String;)V");
     m.iClass = static_cast<jclass>(env->NewGlobalRef(cls));
     return m;
 }
@@ -155,6 +159,27 @@ void failKnownWith(jmethodID ScriptMethods::*method, const char* name, const std
 jobjectArray stringInserts(JNIEnv* env, const std::vector<std::string>& inserts) {
     std::vector<std::optional<std::string>> values(inserts.begin(), inserts.end());
     return zelStringArray(env, values);
+}
+
+// The test's handler of Script.nativeCallback. A C++ exception must not cross into Java: one that
+// escapes the handler fails the running test.
+std::mutex gCallbackLock;
+std::function<void(const std::string&)> gCallback;
+
+void JNICALL nativeCallback(JNIEnv* env, jclass, jstring key) {
+    std::function<void(const std::string&)> callback;
+    {
+        std::lock_guard<std::mutex> lock(gCallbackLock);
+        callback = gCallback;
+    }
+    if (!callback) return;
+    try {
+        callback(zelUtf8(env, key));
+    } catch (const std::exception& escaped) {
+        ADD_FAILURE() << "the native callback raised: " << escaped.what();
+    } catch (...) {
+        ADD_FAILURE() << "the native callback raised an exception of a foreign type";
+    }
 }
 
 }  // namespace
@@ -460,4 +485,60 @@ void ZelScript::record(bool on) {
     jvalue v;
     v.z = on ? JNI_TRUE : JNI_FALSE;
     callVoid(&ScriptMethods::iRecord, "record", {v});
+}
+
+void ZelScript::callNative(const std::string& key, std::function<void(const std::string&)> callback) {
+    const ScriptMethods& m = script();
+    if (m.iClass == nullptr) return;
+    JNIEnv* env = zelTestEnv();
+    {
+        std::lock_guard<std::mutex> lock(gCallbackLock);
+        gCallback = std::move(callback);
+    }
+    static const bool registered = [&] {
+        JNINativeMethod method{const_cast<char*>("nativeCallback"), const_cast<char*>("(Ljava/lang/String;)V"),
+                               reinterpret_cast<void*>(&nativeCallback)};
+        env->RegisterNatives(m.iClass, &method, 1);
+        return zelNoJavaException(env, "RegisterNatives(Script.nativeCallback)");
+    }();
+    if (!registered) return;
+    LocalRef jkey(env, zelJavaString(env, key));
+    callVoid(&ScriptMethods::iCallNative, "callNative", {objectValue(jkey.get())});
+}
+
+int zelLiveJavaThreads() {
+    JNIEnv* env = zelTestEnv();
+    LocalRef type(env, zelFindClass(env, "java/lang/Thread"));
+    if (type.get() == nullptr) return -1;
+    const auto cls = static_cast<jclass>(type.get());
+    jmethodID all = env->GetStaticMethodID(cls, "getAllStackTraces", "()Ljava/util/Map;");
+    if (!zelNoJavaException(env, "Thread.getAllStackTraces lookup")) return -1;
+    LocalRef traces(env, env->CallStaticObjectMethod(cls, all));
+    if (!zelNoJavaException(env, "Thread.getAllStackTraces") || traces.get() == nullptr) return -1;
+    LocalRef mapType(env, zelFindClass(env, "java/util/Map"));
+    if (mapType.get() == nullptr) return -1;
+    jmethodID size = env->GetMethodID(static_cast<jclass>(mapType.get()), "size", "()I");
+    if (!zelNoJavaException(env, "Map.size lookup")) return -1;
+    const jint count = env->CallIntMethod(traces.get(), size);
+    if (!zelNoJavaException(env, "Map.size")) return -1;
+    return count;
+}
+
+namespace {
+jint JNICALL refuse(JavaVM*) {
+    return JNI_ERR;
+}
+jint JNICALL refuseAttach(JavaVM*, void**, void*) {
+    return JNI_ERR;
+}
+jint JNICALL refuseGetEnv(JavaVM*, void**, jint) {
+    return JNI_ERR;
+}
+const JNIInvokeInterface_ kRefusingInterface = {nullptr,      nullptr, nullptr,      &refuse,
+                                                &refuseAttach, &refuse, &refuseGetEnv, &refuseAttach};
+JavaVM gRefusingJvm{&kRefusingInterface};
+}  // namespace
+
+JavaVM* zelRefusingJvm() {
+    return &gRefusingJvm;
 }

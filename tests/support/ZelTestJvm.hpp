@@ -9,6 +9,7 @@
 #include <jni.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,14 @@ jobjectArray zelStringArray(JNIEnv* env, const std::vector<std::optional<std::st
 // A class by JNI path through FindClass, as a local reference; fails the test when missing.
 jclass zelFindClass(JNIEnv* env, const char* path);
 
+// A JavaVM that refuses every request of its invocation interface (GetEnv, AttachCurrentThread,
+// ... answer JNI_ERR): named with ZelJVM::setJavaVM, it stands for a JVM that a thread cannot
+// reach. It has no JNIEnv of any kind.
+JavaVM* zelRefusingJvm();
+
+// The Java threads alive in the JVM now (Thread.getAllStackTraces().size()); -1 on failure.
+int zelLiveJavaThreads();
+
 // The static controls of the scripted Java side (zelisr.script.Script in the scripted jars).
 // Each call fails the running test when Java throws.
 class ZelScript {
@@ -78,4 +87,8 @@ public:
     static std::vector<std::string> calls();
     static void clearCalls();
     static void record(bool on);
+    // The call named by key first calls callback, on the calling thread, with the key (through
+    // Script.nativeCallback), then goes ahead. One callback for the process: a later call
+    // replaces it. An exception escaping the callback fails the running test.
+    static void callNative(const std::string& key, std::function<void(const std::string&)> callback);
 };

@@ -72,6 +72,8 @@ public final class Engine {
         Target string = new Target(false, String.class);
 
         t.put("ISRAdapter.getInstance", new Target(false, ISRAdapter.class));
+        // The static initialiser of ISRAdapter: not recorded, only a callNative rule applies.
+        t.put("ISRAdapter.<clinit>", none);
         for (String m : List.of("createPolicy", "getPolicy", "deletePolicy", "updatePolicy", "setRepositoryDetails",
                 "deleteService", "createService", "createBTD", "updateBTD", "deleteBTD", "getBTD")) {
             t.put("ISRAdapter." + m, none);
@@ -126,7 +128,7 @@ public final class Engine {
     // ---- the hook's side ----
 
     public static Object before(String key, Object[] args) {
-        if (recording) {
+        if (recording && !key.endsWith(".<clinit>")) {
             String call = render(key, args);
             synchronized (CALLS) {
                 CALLS.add(call);
@@ -187,7 +189,7 @@ public final class Engine {
     // ---- rules ----
 
     private enum Action {
-        FAIL_KNOWN, FAIL_KNOWN_SUBCLASS, FAIL_RZ, FAIL_RUNTIME, FAIL_ERROR, RETURN_VALUE, ARRAY
+        FAIL_KNOWN, FAIL_KNOWN_SUBCLASS, FAIL_RZ, FAIL_RUNTIME, FAIL_ERROR, RETURN_VALUE, ARRAY, CALL_NATIVE
     }
 
     private static final class Rule {
@@ -226,6 +228,9 @@ public final class Engine {
                     throw new RuntimeException(text);
                 case FAIL_ERROR:
                     throw new Error(text);
+                case CALL_NATIVE:
+                    Script.nativeCallback(text);
+                    return Hook.PROCEED;
                 default:
                     return value;
             }
@@ -292,6 +297,11 @@ public final class Engine {
 
     static void failError(String key, String message) {
         fail(key, Action.FAIL_ERROR, 0, message, null);
+    }
+
+    static void callNative(String key) {
+        target(key);
+        put(key, new Rule(Action.CALL_NATIVE, 0, key, null, null));
     }
 
     static void returnValue(String key, Object value) {

@@ -49,6 +49,18 @@ public final class Script {
         Engine.failRz(key, messageNumber, traceText);
     }
 
+    /**
+     * The call first calls {@link #nativeCallback} with the key, on the calling thread, then goes
+     * ahead normally (an exception of the callback passes). The key "ISRAdapter.&lt;clinit&gt;"
+     * names the static initialiser of ISRAdapter, which is never recorded.
+     */
+    public static void callNative(String key) {
+        Engine.callNative(key);
+    }
+
+    /** Registered by the native test that sets a {@link #callNative} rule. */
+    public static native void nativeCallback(String key);
+
     /** The call throws {@code new RuntimeException(message)}; message may be null. */
     public static void failRuntime(String key, String message) {
         Engine.failRuntime(key, message);

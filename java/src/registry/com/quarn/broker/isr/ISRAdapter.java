@@ -40,6 +40,9 @@ public final class ISRAdapter {
 
     static {
         Hook.onReset(INSTANCE.store::clear);
+        if (Hook.ON) {
+            Hook.before("ISRAdapter.<clinit>");
+        }
     }
 
     private final RegistryStore store = new RegistryStore();

@@ -1,0 +1,117 @@
+#include "ZelJniThread.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
+
+namespace zel {
+namespace {
+
+constexpr jint kJniVersion = JNI_VERSION_1_6;
+
+thread_local JniThreadState tState{nullptr, nullptr, 0, false, false};
+std::atomic<std::size_t> gAttachedThreads{0};
+
+// The thread's clean-up: frees the conversion buffer and detaches a thread that this layer
+// attached, if it is still attached now. Later calls on the thread see iExited.
+void endThread(JniThreadState& state) noexcept {
+    state.iExited = true;
+    state.iHooked = false;
+    delete[] state.iBuffer;
+    state.iBuffer = nullptr;
+    state.iBufferUnits = 0;
+    if (JavaVM* vm = state.iAttachedVm) {
+        state.iAttachedVm = nullptr;
+        detachIfAttached(vm);
+        gAttachedThreads.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+// The operating system's thread-exit hook: a thread-specific value whose destructor runs when
+// the thread ends, after the thread's C++ thread-local destructors (a value set again during
+// the destructors of other keys gets another round, so late users are covered too).
+#if defined(_WIN32)
+void NTAPI onThreadExit(void* value) {
+    if (value != nullptr) endThread(*static_cast<JniThreadState*>(value));
+}
+struct ExitHook {
+    DWORD iIndex = FlsAlloc(&onThreadExit);
+    bool valid() const noexcept { return iIndex != FLS_OUT_OF_INDEXES; }
+    bool arm(JniThreadState& state) const noexcept { return FlsSetValue(iIndex, &state) != 0; }
+};
+#else
+extern "C" void zelOnThreadExit(void* value) {
+    if (value != nullptr) endThread(*static_cast<JniThreadState*>(value));
+}
+struct ExitHook {
+    pthread_key_t iKey{};
+    bool iValid = pthread_key_create(&iKey, &zelOnThreadExit) == 0;
+    bool valid() const noexcept { return iValid; }
+    bool arm(JniThreadState& state) const noexcept { return pthread_setspecific(iKey, &state) == 0; }
+};
+#endif
+
+// Created on first use and kept for the process: a thread may end at any time, also while
+// statics are destroyed.
+const ExitHook* exitHook() noexcept {
+    static const ExitHook* const hook = new (std::nothrow) ExitHook();
+    return hook;
+}
+
+}  // namespace
+
+JniThreadState& jniThreadState() noexcept {
+    return tState;
+}
+
+bool armThreadExitHook() noexcept {
+    JniThreadState& state = tState;
+    if (state.iHooked) return true;
+    if (state.iExited) return false;
+    const ExitHook* hook = exitHook();
+    if (hook == nullptr || !hook->valid() || !hook->arm(state)) return false;
+    state.iHooked = true;
+    return true;
+}
+
+jchar* conversionBuffer(std::size_t units, std::unique_ptr<jchar[]>& oneOff) {
+    JniThreadState& state = tState;
+    if (units <= state.iBufferUnits) return state.iBuffer;
+    if (units <= kKeptBufferUnits && armThreadExitHook()) {
+        // Grown in powers of two up to the kept size, so that a thread's buffer settles quickly.
+        const std::size_t size = std::min(kKeptBufferUnits, std::max(units, 2 * state.iBufferUnits));
+        jchar* grown = new jchar[size];
+        delete[] state.iBuffer;
+        state.iBuffer = grown;
+        state.iBufferUnits = size;
+        return grown;
+    }
+    oneOff.reset(new jchar[units]);
+    return oneOff.get();
+}
+
+std::size_t attachedThreads() noexcept {
+    return gAttachedThreads.load(std::memory_order_relaxed);
+}
+
+void noteAttached(JavaVM* vm) noexcept {
+    JniThreadState& state = tState;
+    if (state.iAttachedVm == nullptr) gAttachedThreads.fetch_add(1, std::memory_order_relaxed);
+    state.iAttachedVm = vm;
+}
+
+void detachIfAttached(JavaVM* vm) noexcept {
+    JavaVM* created = nullptr;
+    jsize count = 0;
+    if (JNI_GetCreatedJavaVMs(&created, 1, &count) != JNI_OK || count < 1 || created != vm) return;
+    JNIEnv* env = nullptr;
+    if (vm->GetEnv(reinterpret_cast<void**>(&env), kJniVersion) == JNI_OK) vm->DetachCurrentThread();
+}
+
+}  // namespace zel
