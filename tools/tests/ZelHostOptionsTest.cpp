@@ -64,6 +64,17 @@ TEST(ZelHostOptionsTest, ScriptPositions) {
     }
 }
 
+TEST(ZelHostOptionsTest, AnEmptyInlineValueIsAValueAndTheLastRepeatWins) {
+    ZelHostOptions options;
+    std::string error;
+    ASSERT_TRUE(zelHostParseOptions(
+        {"--trace-file=t.log", "--trace-file=", "--container-kind", "3", "--container-kind=4"}, options,
+        error))
+        << error;
+    EXPECT_EQ(options.traceFile, "") << "an empty --trace-file= goes back to standard error";
+    EXPECT_EQ(options.containerKind, 4);
+}
+
 TEST(ZelHostOptionsTest, RejectsWhatItCannotRead) {
     struct Case {
         std::vector<std::string> arguments;
