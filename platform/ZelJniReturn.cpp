@@ -1,6 +1,7 @@
 #include "ZelJniReturn.hpp"
 
 #include <atomic>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -8,6 +9,11 @@
 #include "ZelJNI.hpp"
 #include "ZelJniManager.hpp"
 #include "ZelJniScope.hpp"
+
+#if defined(_WIN32)
+// Defined here, so that zelplatform.dll exports it (see ZelJVM.cpp).
+constexpr std::size_t ZelJniReturn::iStackTraceLimit;
+#endif
 
 namespace {
 
@@ -17,42 +23,81 @@ constexpr const wchar_t* kUnknown = L"<unknown>";
 // What describing an exception needs, looked up once for the process. The method identifiers
 // belong to bootstrap classes, which are never unloaded.
 struct JavaRefs {
-    jclass iError;          // global reference to java.lang.Error
-    jmethodID iGetName;     // Class.getName
-    jmethodID iGetMessage;  // Throwable.getMessage
+    jclass iError;               // global reference to java.lang.Error
+    jmethodID iGetName;          // Class.getName
+    jmethodID iGetMessage;       // Throwable.getMessage
+    jclass iStringWriter;        // global reference to java.io.StringWriter
+    jmethodID iStringWriterNew;  // StringWriter()
+    jclass iPrintWriter;         // global reference to java.io.PrintWriter
+    jmethodID iPrintWriterNew;   // PrintWriter(Writer)
+    jmethodID iPrintStackTrace;  // Throwable.printStackTrace(PrintWriter)
+    jmethodID iToString;         // Object.toString
+    jmethodID iSubstring;        // String.substring(int, int)
 };
 
 // Published once complete; a failed lookup (the JVM out of memory) is tried again next time.
 std::atomic<const JavaRefs*> gJavaRefs{nullptr};
 
+// The class of path as a global reference, or null (nothing pending).
+jclass globalClass(JNIEnv* env, const char* path) {
+    zel::LocalRef local(env, env->FindClass(path));
+    if (zel::describeAndClear(env) || local.get() == nullptr) return nullptr;
+    auto global = static_cast<jclass>(ZelJNI::newGlobalRef(env, local.get()));
+    if (zel::describeAndClear(env)) return nullptr;
+    return global;
+}
+
+void releaseRefs(JNIEnv* env, const JavaRefs& refs) {
+    ZelJNI::deleteGlobalRef(env, refs.iError);
+    ZelJNI::deleteGlobalRef(env, refs.iStringWriter);
+    ZelJNI::deleteGlobalRef(env, refs.iPrintWriter);
+}
+
 const JavaRefs* javaRefs(JNIEnv* env) {
     const JavaRefs* refs = gJavaRefs.load(std::memory_order_acquire);
     if (refs != nullptr) return refs;
 
-    zel::LocalRef error(env, env->FindClass("java/lang/Error"));
-    if (zel::describeAndClear(env)) return nullptr;
+    JavaRefs found{};
+    found.iError = globalClass(env, "java/lang/Error");
+    found.iStringWriter = globalClass(env, "java/io/StringWriter");
+    found.iPrintWriter = globalClass(env, "java/io/PrintWriter");
     zel::LocalRef classClass(env, env->FindClass("java/lang/Class"));
-    if (zel::describeAndClear(env)) return nullptr;
+    zel::describeAndClear(env);
     zel::LocalRef throwable(env, env->FindClass("java/lang/Throwable"));
-    if (zel::describeAndClear(env)) return nullptr;
-    jmethodID getName =
-        env->GetMethodID(static_cast<jclass>(classClass.get()), "getName", "()Ljava/lang/String;");
-    if (zel::describeAndClear(env)) return nullptr;
-    jmethodID getMessage =
-        env->GetMethodID(static_cast<jclass>(throwable.get()), "getMessage", "()Ljava/lang/String;");
-    if (zel::describeAndClear(env)) return nullptr;
-    auto globalError = static_cast<jclass>(ZelJNI::newGlobalRef(env, error.get()));
-    if (zel::describeAndClear(env) || globalError == nullptr) return nullptr;
+    zel::describeAndClear(env);
+    zel::LocalRef object(env, env->FindClass("java/lang/Object"));
+    zel::describeAndClear(env);
+    zel::LocalRef string(env, env->FindClass("java/lang/String"));
+    zel::describeAndClear(env);
+    const auto method = [env](jobject type, const char* name, const char* signature) -> jmethodID {
+        if (type == nullptr) return nullptr;
+        jmethodID id = env->GetMethodID(static_cast<jclass>(type), name, signature);
+        return zel::describeAndClear(env) ? nullptr : id;
+    };
+    found.iGetName = method(classClass.get(), "getName", "()Ljava/lang/String;");
+    found.iGetMessage = method(throwable.get(), "getMessage", "()Ljava/lang/String;");
+    found.iStringWriterNew = method(found.iStringWriter, "<init>", "()V");
+    found.iPrintWriterNew = method(found.iPrintWriter, "<init>", "(Ljava/io/Writer;)V");
+    found.iPrintStackTrace = method(throwable.get(), "printStackTrace", "(Ljava/io/PrintWriter;)V");
+    found.iToString = method(object.get(), "toString", "()Ljava/lang/String;");
+    found.iSubstring = method(string.get(), "substring", "(II)Ljava/lang/String;");
+    if (found.iError == nullptr || found.iStringWriter == nullptr || found.iPrintWriter == nullptr ||
+        found.iGetName == nullptr || found.iGetMessage == nullptr || found.iStringWriterNew == nullptr ||
+        found.iPrintWriterNew == nullptr || found.iPrintStackTrace == nullptr || found.iToString == nullptr ||
+        found.iSubstring == nullptr) {
+        releaseRefs(env, found);
+        return nullptr;
+    }
 
-    auto* made = new (std::nothrow) JavaRefs{globalError, getName, getMessage};
+    auto* made = new (std::nothrow) JavaRefs(found);
     if (made == nullptr) {
-        ZelJNI::deleteGlobalRef(env, globalError);
+        releaseRefs(env, found);
         return nullptr;
     }
     const JavaRefs* expected = nullptr;
     if (!gJavaRefs.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
         // Another thread published first.
-        ZelJNI::deleteGlobalRef(env, globalError);
+        releaseRefs(env, found);
         delete made;
         return expected;
     }
@@ -71,6 +116,41 @@ ZelWstring javaText(JNIEnv* env, const ZelJniManager& manager, jobject target, j
         return manager.javaStringToZelWstring(env, static_cast<jstring>(value), false);
     } catch (const ZelException&) {
         return ZelWstring(kUnknown);  // the conversion has cleared what it met
+    }
+}
+
+// The stack trace as the throwable prints it (Throwable.printStackTrace, causes included), cut
+// at ZelJniReturn::iStackTraceLimit characters; empty when it cannot be read. Leaves nothing
+// pending.
+ZelWstring readStackTrace(JNIEnv* env, const ZelJniManager& manager, const JavaRefs& refs, jobject thrown) {
+    zel::LocalFrame frame(env, 8);
+    if (!frame.pushed()) {
+        zel::describeAndClear(env);
+        return ZelWstring();
+    }
+    jobject writer = env->NewObject(refs.iStringWriter, refs.iStringWriterNew);
+    if (zel::describeAndClear(env) || writer == nullptr) return ZelWstring();
+    jobject printer = env->NewObject(refs.iPrintWriter, refs.iPrintWriterNew, writer);
+    if (zel::describeAndClear(env) || printer == nullptr) return ZelWstring();
+    env->CallVoidMethod(thrown, refs.iPrintStackTrace, printer);
+    if (zel::describeAndClear(env)) return ZelWstring();
+    auto text = static_cast<jstring>(env->CallObjectMethod(writer, refs.iToString));
+    if (zel::describeAndClear(env) || text == nullptr) return ZelWstring();
+    const jsize length = env->GetStringLength(text);
+    const bool cut = length > static_cast<jsize>(ZelJniReturn::iStackTraceLimit);
+    if (cut) {
+        text = static_cast<jstring>(
+            env->CallObjectMethod(text, refs.iSubstring, 0, static_cast<jint>(ZelJniReturn::iStackTraceLimit)));
+        if (zel::describeAndClear(env) || text == nullptr) return ZelWstring();
+    }
+    try {
+        ZelWstring trace = manager.javaStringToZelWstring(env, text, false);
+        if (cut) {
+            trace += (L"\n\t... (cut at " + std::to_wstring(ZelJniReturn::iStackTraceLimit) + L" characters)").c_str();
+        }
+        return trace;
+    } catch (const ZelException&) {
+        return ZelWstring();  // the conversion has cleared what it met
     }
 }
 
@@ -94,9 +174,11 @@ bool ZelJniReturn::takeException() {
     iFatal = false;
     iFirstText = ZelWstring(kUnknown);
     iSecondText = ZelWstring(kUnknown);
+    iStackTrace = ZelWstring();
     if (thrown == nullptr) return true;
 
-    if (const JavaRefs* refs = javaRefs(iEnv)) {
+    const JavaRefs* refs = javaRefs(iEnv);
+    if (refs != nullptr) {
         iFatal = iEnv->IsInstanceOf(thrown, refs->iError) == JNI_TRUE;
         zel::LocalRef type(iEnv, iEnv->GetObjectClass(thrown));
         if (type.get() != nullptr) iFirstText = javaText(iEnv, iManager, type.get(), refs->iGetName, false);
@@ -105,6 +187,8 @@ bool ZelJniReturn::takeException() {
 
     iManager.checkForKnownExceptions(iEnv, thrown, *this);
     zel::describeAndClear(iEnv);  // a hook is to clear what it causes; nothing stays pending
+    // A known exception brings its own trace text; any other is located by its stack trace.
+    if (iKnown == 0 && refs != nullptr) iStackTrace = readStackTrace(iEnv, iManager, *refs, thrown);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <jni.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ZelPlatformExport.hpp"
@@ -50,6 +51,12 @@ public:
     bool addContext() const noexcept { return iAddContext; }
     const ZelWstring& firstText() const noexcept { return iFirstText; }    // the exception's class name
     const ZelWstring& secondText() const noexcept { return iSecondText; }  // its message, empty when null
+    // The exception's stack trace as Throwable.printStackTrace prints it, causes included, cut at
+    // iStackTraceLimit characters (a line saying so follows); empty for a known exception, and
+    // when the trace cannot be read.
+    const ZelWstring& stackTrace() const noexcept { return iStackTrace; }
+
+    static constexpr std::size_t iStackTraceLimit = 16384;
 
 private:
     // exceptionThrown once an exception is pending.
@@ -65,4 +72,5 @@ private:
     bool iAddContext = false;
     ZelWstring iFirstText;
     ZelWstring iSecondText;
+    ZelWstring iStackTrace;
 };

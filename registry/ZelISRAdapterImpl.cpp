@@ -162,10 +162,12 @@ private:
         ZelJniReturn checker(iEnv, catalogue(), false);
         if (!checker.exceptionThrown()) return;
         if (checker.fatal()) {
-            raiseCallFailure(label, zel::ExceptionKind::Fatal, checker.firstText(), checker.secondText());
+            raiseCallFailure(label, zel::ExceptionKind::Fatal, checker.firstText(), checker.secondText(),
+                             checker.stackTrace());
         }
         if (checker.known() != 0) raiseKnownException(label, checker);
-        raiseCallFailure(label, zel::ExceptionKind::Recoverable, checker.firstText(), checker.secondText());
+        raiseCallFailure(label, zel::ExceptionKind::Recoverable, checker.firstText(), checker.secondText(),
+                         checker.stackTrace());
     }
 
     // The method of an instance call. Every target but the Java adapter instance has passed its
@@ -205,14 +207,19 @@ private:
                                               entry.name + entry.signature));
     }
 
-    [[noreturn]] void raiseCallFailure(const char* label, zel::ExceptionKind kind,
-                                       const ZelWstring& firstText, const ZelWstring& secondText) const {
+    // The Java stack trace, where there is one, becomes the details' trace text.
+    [[noreturn]] void raiseCallFailure(const char* label, zel::ExceptionKind kind, const ZelWstring& firstText,
+                                       const ZelWstring& secondText,
+                                       const ZelWstring& stackTrace = ZelWstring()) const {
         const bool fatal = kind == zel::ExceptionKind::Fatal;
         const std::string text =
             std::string(fatal ? "Fatal Error Making JNI Call: " : "Error Making JNI Call: ") + label;
-        zel::raise({iFunction, iTraceId, kRaiseFile, __LINE__, fatal ? kFatalCallFailure : kCallFailure, text,
-                    iTraceId, true, kind},
-                   text, label, firstText, secondText);
+        const zel::RaiseRequest request{iFunction, iTraceId, kRaiseFile, __LINE__, fatal ? kFatalCallFailure : kCallFailure,
+                                        text,      iTraceId, true,       kind};
+        ZelExceptionDetails details = zel::beginRaise(request);
+        details << text << label << firstText << secondText;
+        if (!stackTrace.empty()) details.setTraceText(stackTrace);
+        zel::finishRaise(request, details);
     }
 
     // The Java side's own message number and inserts, without a "Throwing exception" record and

@@ -569,6 +569,18 @@ void checkFailure(ZelISRAdapter& adapter, const CallPoint& point, Fault fault, i
         }
     } else {
         EXPECT_TRUE(details.nested().empty());
+        // A Java exception that is not the registry's own is located by its stack trace: the
+        // throwable's first line, then its frames down through the call that failed.
+        const std::string trace = details.traceText().toUtf8();
+        if (fault == Fault::Null || fault == Fault::NullElement) {
+            EXPECT_EQ(trace, "");
+        } else {
+            const std::string firstLine =
+                expected.inserts[2] + (expected.inserts[3].empty() ? "" : ": " + expected.inserts[3]);
+            EXPECT_EQ(trace.substr(0, trace.find('\n')), firstLine);
+            EXPECT_NE(trace.find("\tat "), std::string::npos) << trace;
+            EXPECT_NE(trace.find(std::string(point.key) + "("), std::string::npos) << trace;
+        }
         ASSERT_EQ(throwing.size(), 1u);
         EXPECT_EQ(throwing[0].function, function);
         EXPECT_EQ(throwing[0].traceId, operationId);
@@ -613,6 +625,61 @@ TEST_F(JvmAdapterTest, BelowTheTraceLevelAFailureWritesNothing) {
         EXPECT_EQ(raised->inserts, expectedFor(fault, "PolicyRespositoryManager_btdExists").inserts);
         EXPECT_TRUE(sink.records().empty());
     }
+}
+
+// A Java throwable built here: new <javaClass>(message[, cause]); a local reference.
+jobject newThrowable(JNIEnv* env, const char* javaClass, const std::string& message, jobject cause = nullptr) {
+    jclass type = zelFindClass(env, javaClass);
+    jstring text = zelJavaString(env, message);
+    jobject thrown = cause == nullptr
+                         ? env->NewObject(type, env->GetMethodID(type, "<init>", "(Ljava/lang/String;)V"), text)
+                         : env->NewObject(type,
+                                          env->GetMethodID(type, "<init>", "(Ljava/lang/String;Ljava/lang/Throwable;)V"),
+                                          text, cause);
+    zelNoJavaException(env, std::string("new ") + javaClass);
+    env->DeleteLocalRef(text);
+    env->DeleteLocalRef(type);
+    return thrown;
+}
+
+// The Java stack trace of a call failure: with its causes, cut at its limit, and empty when the
+// throwable cannot print it, none of which changes the message number or the inserts.
+TEST_F(JvmAdapterTest, ACallFailureCarriesTheJavaStackTraceWithItsCauses) {
+    JNIEnv* env = zelTestEnv();
+    const std::string label = "PolicyRespositoryManager_btdExists";
+    const auto failing = [&](jobject thrown) {
+        ZelScript::reset();
+        ZelScript::failWith("ISRAdapter.btdExists", thrown);
+        env->DeleteLocalRef(thrown);
+        return raisedBy([&] { adapter().btdExists(L"b"); });
+    };
+
+    jobject cause = newThrowable(env, "java/lang/IllegalStateException", "root cause");
+    const auto caused = failing(newThrowable(env, "java/lang/RuntimeException", "outer", cause));
+    env->DeleteLocalRef(cause);
+    ASSERT_TRUE(caused.has_value());
+    const std::string trace = caused->details.traceText().toUtf8();
+    EXPECT_EQ(trace.rfind("java.lang.RuntimeException: outer\n", 0), 0u) << trace;
+    EXPECT_NE(trace.find("Caused by: java.lang.IllegalStateException: root cause"), std::string::npos) << trace;
+    EXPECT_EQ(caused->inserts, (Strings{"Error Making JNI Call: " + label, label, "java.lang.RuntimeException", "outer"}));
+
+    const std::string longMessage(40000, 'm');
+    const auto cut = failing(newThrowable(env, "java/lang/RuntimeException", longMessage));
+    ASSERT_TRUE(cut.has_value());
+    const std::string cutTrace = cut->details.traceText().toUtf8();
+    const std::string marker = "\n\t... (cut at 16384 characters)";
+    EXPECT_EQ(cutTrace, "java.lang.RuntimeException: " + std::string(16384 - 28, 'm') + marker);
+    ASSERT_EQ(cut->inserts.size(), 4u);
+    EXPECT_EQ(cut->inserts[3], longMessage) << "the message insert was cut too";
+
+    const auto unreadable = failing(ZelScript::badTrace("cannot print"));
+    ASSERT_TRUE(unreadable.has_value());
+    EXPECT_FALSE(unreadable->fatal);
+    EXPECT_EQ(unreadable->details.messageNumber(), kCallFailure);
+    EXPECT_EQ(unreadable->details.traceText().toUtf8(), "");
+    EXPECT_EQ(unreadable->inserts, (Strings{"Error Making JNI Call: " + label, label,
+                                           "zelisr.script.Engine$BadTraceException", "cannot print"}));
+    EXPECT_FALSE(env->ExceptionCheck());
 }
 
 // A failure while the known exception is read replaces it, and leaves nothing behind.

@@ -78,6 +78,8 @@ struct ScriptMethods {
     jmethodID iClearCalls = nullptr;
     jmethodID iRecord = nullptr;
     jmethodID iCallNative = nullptr;
+    jmethodID iFailWith = nullptr;
+    jmethodID iBadTrace = nullptr;
 };
 
 ScriptMethods loadScript() {
@@ -110,6 +112,8 @@ ScriptMethods loadScript() {
     m.iClearCalls = find("clearCalls", "()V");
     m.iRecord = find("record", "(Z)V");
     m.iCallNative = find("callNative", "(Ljava/lang/String;)V");
+    m.iFailWith = find("failWith", "(Ljava/lang/String;Ljava/lang/Throwable;)V");
+    m.iBadTrace = find("badTrace", "(Ljava/lang/String;)Ljava/lang/RuntimeException;");
     m.iClass = static_cast<jclass>(env->NewGlobalRef(cls));
     return m;
 }
@@ -400,6 +404,22 @@ void ZelScript::failError(const std::string& key, const std::string& message) {
     LocalRef jkey(env, zelJavaString(env, key));
     LocalRef jmessage(env, zelJavaString(env, message));
     callVoid(&ScriptMethods::iFailError, "failError", {objectValue(jkey.get()), objectValue(jmessage.get())});
+}
+
+void ZelScript::failWith(const std::string& key, jobject thrown) {
+    JNIEnv* env = zelTestEnv();
+    LocalRef jkey(env, zelJavaString(env, key));
+    callVoid(&ScriptMethods::iFailWith, "failWith", {objectValue(jkey.get()), objectValue(thrown)});
+}
+
+jobject ZelScript::badTrace(const std::string& message) {
+    const ScriptMethods& m = script();
+    if (m.iClass == nullptr || m.iBadTrace == nullptr) return nullptr;
+    JNIEnv* env = zelTestEnv();
+    LocalRef jmessage(env, zelJavaString(env, message));
+    jobject thrown = env->CallStaticObjectMethod(m.iClass, m.iBadTrace, jmessage.get());
+    if (!zelNoJavaException(env, "Script.badTrace")) return nullptr;
+    return thrown;
 }
 
 void ZelScript::returnNull(const std::string& key) {

@@ -75,6 +75,11 @@ public:
     static void failRz(const std::string& key, std::int64_t messageNumber, const std::string& traceText);
     static void failRuntime(const std::string& key, const std::optional<std::string>& message);
     static void failError(const std::string& key, const std::string& message);
+    // The call throws thrown (a Java Throwable) as it is.
+    static void failWith(const std::string& key, jobject thrown);
+    // A RuntimeException with this message whose toString throws, so that it cannot print its
+    // stack trace; a local reference.
+    static jobject badTrace(const std::string& message);
     static void returnNull(const std::string& key);
     static void returnValue(const std::string& key, jobject value);
     static void returnNames(const std::string& key, const std::vector<std::optional<std::string>>& names);

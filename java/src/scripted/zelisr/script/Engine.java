@@ -189,7 +189,7 @@ public final class Engine {
     // ---- rules ----
 
     private enum Action {
-        FAIL_KNOWN, FAIL_KNOWN_SUBCLASS, FAIL_RZ, FAIL_RUNTIME, FAIL_ERROR, RETURN_VALUE, ARRAY, CALL_NATIVE
+        FAIL_KNOWN, FAIL_KNOWN_SUBCLASS, FAIL_RZ, FAIL_RUNTIME, FAIL_ERROR, RETURN_VALUE, ARRAY, CALL_NATIVE, THROW
     }
 
     private static final class Rule {
@@ -228,6 +228,8 @@ public final class Engine {
                     throw new RuntimeException(text);
                 case FAIL_ERROR:
                     throw new Error(text);
+                case THROW:
+                    throw Engine.<RuntimeException>sneaky((Throwable) value);
                 case CALL_NATIVE:
                     Script.nativeCallback(text);
                     return Hook.PROCEED;
@@ -297,6 +299,37 @@ public final class Engine {
 
     static void failError(String key, String message) {
         fail(key, Action.FAIL_ERROR, 0, message, null);
+    }
+
+    @SuppressWarnings("unchecked")
+    private static <T extends Throwable> T sneaky(Throwable thrown) throws T {
+        throw (T) thrown;
+    }
+
+    static void failWith(String key, Throwable thrown) {
+        target(key);
+        if (thrown == null) {
+            throw new IllegalArgumentException(key + ": nothing to throw");
+        }
+        put(key, new Rule(Action.THROW, 0, null, null, thrown));
+    }
+
+    /** A RuntimeException whose toString throws, so that it cannot print its stack trace. */
+    public static final class BadTraceException extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+
+        BadTraceException(String message) {
+            super(message);
+        }
+
+        @Override
+        public String toString() {
+            throw new IllegalStateException("toString of BadTraceException failed");
+        }
+    }
+
+    static RuntimeException badTrace(String message) {
+        return new BadTraceException(message);
     }
 
     static void callNative(String key) {

@@ -61,6 +61,16 @@ public final class Script {
     /** Registered by the native test that sets a {@link #callNative} rule. */
     public static native void nativeCallback(String key);
 
+    /** The call throws thrown, as it is (a checked exception too). */
+    public static void failWith(String key, Throwable thrown) {
+        Engine.failWith(key, thrown);
+    }
+
+    /** A RuntimeException with this message whose toString throws: it cannot print its stack trace. */
+    public static RuntimeException badTrace(String message) {
+        return Engine.badTrace(message);
+    }
+
     /** The call throws {@code new RuntimeException(message)}; message may be null. */
     public static void failRuntime(String key, String message) {
         Engine.failRuntime(key, message);
