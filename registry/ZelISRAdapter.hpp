@@ -39,15 +39,17 @@ public:
     virtual void listBTDs(std::vector<ZelWstring>& uris) = 0;
     virtual std::vector<ZelWstring> getBTDNames(ZelWstring& names) = 0;
     virtual std::vector<ZelWstring> getPolicyNames(const ZelWstring& type, ZelWstring& names) = 0;
+    // The repository settings and the message-flow arguments go to the Java side as they are, at
+    // the same positions; what they mean is the Java side's, so they are named by position.
     virtual void setRepositoryDetails(const ZelWstring& first, const ZelWstring& second,
                                       const ZelWstring& third, bool flag, const ZelWstring& fourth,
                                       const ZelWstring& fifth, int number) = 0;
-    virtual void createService(const ZelWstring& first, const ZelWstring& second,
-                               const ZelWstring& third) = 0;
+    virtual void createService(const ZelWstring& name, const ZelWstring& nameSpace,
+                               const ZelWstring& document) = 0;
     virtual std::vector<ZelISRService> getServices() = 0;
-    virtual bool getService(const ZelWstring& identifier, ZelISRService& service) = 0;
-    virtual bool serviceExists(const ZelWstring& first, const ZelWstring& second) = 0;
-    virtual void deleteService(const ZelWstring& identifier) = 0;
+    virtual bool getService(const ZelWstring& name, ZelISRService& service) = 0;
+    virtual bool serviceExists(const ZelWstring& name, const ZelWstring& nameSpace) = 0;
+    virtual void deleteService(const ZelWstring& name) = 0;
     virtual void stopMessageFlow(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third,
                                  const ZelWstring& fourth) = 0;
 

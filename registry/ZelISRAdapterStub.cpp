@@ -6,6 +6,7 @@
 
 #include "ZelLog.hpp"
 #include "ZelNameList.hpp"
+#include "ZelOperationTrace.hpp"
 #include "ZelRaise.hpp"
 #include "ZelTrace.hpp"
 
@@ -27,9 +28,9 @@ constexpr const wchar_t* kBTDUriPrefix = L"/apiv1/business/businesstransactions/
 // A store failure: the "Throwing exception" record, then a recoverable exception carrying the
 // message text twice and the identifying arguments of the record.
 template <typename... Ids>
-[[noreturn]] void storeFailure(const char* function, ZelTraceId traceId, int line,
-                               std::uint32_t messageNumber, const char* text, const Ids&... ids) {
-    zel::raise({function, traceId, kRaiseFile, line, messageNumber, text, traceId, true,
+[[noreturn]] void storeFailure(const zel::InMemoryTrace& trace, int line, std::uint32_t messageNumber,
+                               const char* text, const Ids&... ids) {
+    zel::raise({trace.function(), trace.id(), kRaiseFile, line, messageNumber, text, trace.id(), true,
                 zel::ExceptionKind::Recoverable},
                text, text, ids...);
 }
@@ -63,14 +64,10 @@ ZelISRAdapterStub::PolicyRecord* ZelISRAdapterStub::findPolicy(const ZelWstring&
 
 void ZelISRAdapterStub::createPolicy(const ZelWstring& type, const ZelWstring& name,
                                      const ZelWstring& content, ZelWstring& uri) {
-    static constexpr const char* kFunction = "ZelISRAdapterStub::createPolicy";
-    ZelTraceId traceId = 0;
-    if (zel::tracing()) {
-        ZelLog::FastEntryItem(kFunction, &traceId, true) << type << name << content << uri << ZelLog::iEnd;
-    }
+    zel::InMemoryTrace trace("ZelISRAdapterStub::createPolicy", type, name, content, uri);
     PolicyGroup& group = iPolicies[type];
     if (group.find(name) != group.end()) {
-        storeFailure(kFunction, traceId, __LINE__, kPolicyOrBTDUpdateFailure, kPolicyExists, type, name);
+        storeFailure(trace, __LINE__, kPolicyOrBTDUpdateFailure, kPolicyExists, type, name);
     }
     ZelWstring storedUri = uri;
     if (storedUri.empty()) {
@@ -82,68 +79,52 @@ void ZelISRAdapterStub::createPolicy(const ZelWstring& type, const ZelWstring& n
     }
     group.emplace(name, PolicyRecord{type, name, content, storedUri});
     uri = std::move(storedUri);
-    if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);
 }
 
 void ZelISRAdapterStub::updatePolicy(const ZelWstring& type, const ZelWstring& name,
                                      const ZelWstring& content, ZelWstring& uri) {
-    static constexpr const char* kFunction = "ZelISRAdapterStub::updatePolicy";
-    ZelTraceId traceId = 0;
-    if (zel::tracing()) {
-        ZelLog::FastEntryItem(kFunction, &traceId, true) << type << name << content << uri << ZelLog::iEnd;
-    }
+    zel::InMemoryTrace trace("ZelISRAdapterStub::updatePolicy", type, name, content, uri);
     PolicyRecord* record = findPolicy(type, name);
     if (record == nullptr) {
-        storeFailure(kFunction, traceId, __LINE__, kPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
+        storeFailure(trace, __LINE__, kPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
     }
     record->content = content;
     uri = record->uri;
-    if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);
 }
 
 bool ZelISRAdapterStub::policyExists(const ZelWstring& type, const ZelWstring& name) {
-    static constexpr const char* kFunction = "ZelISRAdapterStub::policyExists";
-    ZelTraceId traceId = 0;
-    if (zel::tracing()) ZelLog::FastEntryItem(kFunction, &traceId, true) << type << name << ZelLog::iEnd;
+    zel::InMemoryTrace trace("ZelISRAdapterStub::policyExists", type, name);
     const bool exists = findPolicy(type, name) != nullptr;
-    if (zel::tracing()) ZelLog::FastExitItem(kFunction, traceId, true) << exists << ZelLog::iEnd;
+    trace.result(exists);
     return exists;
 }
 
 void ZelISRAdapterStub::getPolicy(const ZelWstring& type, const ZelWstring& name, ZelWstring& content,
                                   ZelWstring& uri) {
-    static constexpr const char* kFunction = "ZelISRAdapterStub::getPolicy";
-    ZelTraceId traceId = 0;
-    if (zel::tracing()) ZelLog::FastEntryItem(kFunction, &traceId, true) << type << name << ZelLog::iEnd;
+    zel::InMemoryTrace trace("ZelISRAdapterStub::getPolicy", type, name);
     PolicyRecord* record = findPolicy(type, name);
     if (record == nullptr) {
-        storeFailure(kFunction, traceId, __LINE__, kPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
+        storeFailure(trace, __LINE__, kPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
     }
     content = record->content;
     uri = record->uri;
-    if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);
 }
 
 void ZelISRAdapterStub::deletePolicy(const ZelWstring& type, const ZelWstring& name) {
-    static constexpr const char* kFunction = "ZelISRAdapterStub::deletePolicy";
-    ZelTraceId traceId = 0;
-    if (zel::tracing()) ZelLog::FastEntryItem(kFunction, &traceId, true) << type << name << ZelLog::iEnd;
+    zel::InMemoryTrace trace("ZelISRAdapterStub::deletePolicy", type, name);
     auto group = iPolicies.find(type);
     if (group == iPolicies.end()) {
-        storeFailure(kFunction, traceId, __LINE__, kPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
+        storeFailure(trace, __LINE__, kPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
     }
     auto record = group->second.find(name);
     if (record == group->second.end()) {
-        storeFailure(kFunction, traceId, __LINE__, kPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
+        storeFailure(trace, __LINE__, kPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
     }
     group->second.erase(record);  // the type group stays, even when empty
-    if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);
 }
 
 std::vector<ZelWstring> ZelISRAdapterStub::getPolicyNames(const ZelWstring& type, ZelWstring& names) {
-    static constexpr const char* kFunction = "ZelISRAdapterStub::getPolicyNames";
-    ZelTraceId traceId = 0;
-    if (zel::tracing()) ZelLog::FastEntryItem(kFunction, &traceId, true) << type << names << ZelLog::iEnd;
+    zel::InMemoryTrace trace("ZelISRAdapterStub::getPolicyNames", type, names);
     std::vector<ZelWstring> result;
     auto group = iPolicies.find(type);
     if (group != iPolicies.end()) {
@@ -151,28 +132,19 @@ std::vector<ZelWstring> ZelISRAdapterStub::getPolicyNames(const ZelWstring& type
         for (const auto& entry : group->second) result.push_back(entry.first);
         zel::joinNames(names, result);
     }
-    if (zel::tracing()) {
-        ZelLog::FastExitItem(kFunction, traceId, true)
-            << static_cast<std::uint64_t>(result.size()) << ZelLog::iEnd;
-    }
+    trace.result(static_cast<std::uint64_t>(result.size()));
     return result;
 }
 
 // ---- business transaction definitions ----
 
 void ZelISRAdapterStub::createBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) {
-    static constexpr const char* kFunction = "ZelISRAdapterStub::createBTD";
-    ZelTraceId traceId = 0;
-    if (zel::tracing())
-        ZelLog::FastEntryItem(kFunction, &traceId, true) << name << content << uri << ZelLog::iEnd;
+    zel::InMemoryTrace trace("ZelISRAdapterStub::createBTD", name, content, uri);
     auto record = iBTDs.find(name);
     if (record != iBTDs.end()) {
         record->second.content = content;
         uri = record->second.uri;
-        if (zel::tracing()) {
-            ZelLog::FastTraceItem(kFunction, traceId, true)
-                << "Updated existing business transaction definition" << uri << ZelLog::iEnd;
-        }
+        trace.trace("Updated existing business transaction definition", uri);
     } else {
         ZelWstring storedUri = uri;
         if (storedUri.empty()) {
@@ -182,104 +154,69 @@ void ZelISRAdapterStub::createBTD(const ZelWstring& name, const ZelWstring& cont
         }
         iBTDs.emplace(name, BTDRecord{name, content, storedUri});
         uri = std::move(storedUri);
-        if (zel::tracing()) {
-            ZelLog::FastTraceItem(kFunction, traceId, true)
-                << "Created new business transaction definition" << uri << ZelLog::iEnd;
-        }
+        trace.trace("Created new business transaction definition", uri);
     }
-    if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);
 }
 
 void ZelISRAdapterStub::updateBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) {
-    static constexpr const char* kFunction = "ZelISRAdapterStub::updateBTD";
-    ZelTraceId traceId = 0;
-    if (zel::tracing())
-        ZelLog::FastEntryItem(kFunction, &traceId, true) << name << content << uri << ZelLog::iEnd;
+    zel::InMemoryTrace trace("ZelISRAdapterStub::updateBTD", name, content, uri);
     auto record = iBTDs.find(name);
     if (record == iBTDs.end()) {
-        storeFailure(kFunction, traceId, __LINE__, kPolicyOrBTDUpdateFailure, kBTDToUpdateMissing, name);
+        storeFailure(trace, __LINE__, kPolicyOrBTDUpdateFailure, kBTDToUpdateMissing, name);
     }
     record->second.content = content;
     uri = record->second.uri;
-    if (zel::tracing()) {
-        ZelLog::FastTraceItem(kFunction, traceId, true)
-            << "Updated existing business transaction definition" << uri << ZelLog::iEnd;
-    }
-    if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);
+    trace.trace("Updated existing business transaction definition", uri);
 }
 
 bool ZelISRAdapterStub::btdExists(const ZelWstring& name) {
-    static constexpr const char* kFunction = "ZelISRAdapterStub::btdExists";
-    ZelTraceId traceId = 0;
-    if (zel::tracing()) ZelLog::FastEntryItem(kFunction, &traceId, true) << name << ZelLog::iEnd;
+    zel::InMemoryTrace trace("ZelISRAdapterStub::btdExists", name);
     const bool exists = iBTDs.find(name) != iBTDs.end();
-    if (zel::tracing()) ZelLog::FastExitItem(kFunction, traceId, true) << exists << ZelLog::iEnd;
+    trace.result(exists);
     return exists;
 }
 
 void ZelISRAdapterStub::getBTD(const ZelWstring& name, ZelWstring& content, ZelWstring& uri) {
-    static constexpr const char* kFunction = "ZelISRAdapterStub::getBTD";
-    ZelTraceId traceId = 0;
-    if (zel::tracing())
-        ZelLog::FastEntryItem(kFunction, &traceId, true) << name << content << uri << ZelLog::iEnd;
+    zel::InMemoryTrace trace("ZelISRAdapterStub::getBTD", name, content, uri);
     auto record = iBTDs.find(name);
-    if (record == iBTDs.end()) storeFailure(kFunction, traceId, __LINE__, kBTDReadFailure, kBTDMissing, name);
+    if (record == iBTDs.end()) storeFailure(trace, __LINE__, kBTDReadFailure, kBTDMissing, name);
     content = record->second.content;
     uri = record->second.uri;
-    if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);
 }
 
 void ZelISRAdapterStub::deleteBTD(const ZelWstring& name) {
-    static constexpr const char* kFunction = "ZelISRAdapterStub::deleteBTD";
-    ZelTraceId traceId = 0;
-    if (zel::tracing()) ZelLog::FastEntryItem(kFunction, &traceId, true) << name << ZelLog::iEnd;
+    zel::InMemoryTrace trace("ZelISRAdapterStub::deleteBTD", name);
     auto record = iBTDs.find(name);
-    if (record == iBTDs.end()) storeFailure(kFunction, traceId, __LINE__, kBTDReadFailure, kBTDMissing, name);
+    if (record == iBTDs.end()) storeFailure(trace, __LINE__, kBTDReadFailure, kBTDMissing, name);
     iBTDs.erase(record);
-    if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);
 }
 
 void ZelISRAdapterStub::listBTDs(std::vector<ZelWstring>& uris) {
-    static constexpr const char* kFunction = "ZelISRAdapterStub::listBTDs";
-    ZelTraceId traceId = 0;
-    if (zel::tracing()) traceId = ZelLog::writeEntry(kFunction);
+    zel::InMemoryTrace trace("ZelISRAdapterStub::listBTDs");
     uris.reserve(uris.size() + iBTDs.size());
     for (const auto& entry : iBTDs) {
-        if (zel::tracing()) {
-            ZelLog::FastTraceItem(kFunction, traceId, true)
-                << "Adding URI to result" << entry.second.uri << ZelLog::iEnd;
-        }
+        trace.trace("Adding URI to result", entry.second.uri);
         uris.push_back(entry.second.uri);
     }
-    if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);
 }
 
 std::vector<ZelWstring> ZelISRAdapterStub::getBTDNames(ZelWstring& names) {
-    static constexpr const char* kFunction = "ZelISRAdapterStub::getBTDNames";
-    ZelTraceId traceId = 0;
-    if (zel::tracing()) traceId = ZelLog::writeEntry(kFunction);
+    zel::InMemoryTrace trace("ZelISRAdapterStub::getBTDNames");
     std::vector<ZelWstring> result;
     result.reserve(iBTDs.size());
     names.clear();
     for (const auto& entry : iBTDs) {
-        if (zel::tracing()) {
-            ZelLog::FastTraceItem(kFunction, traceId, true)
-                << "Adding name to result" << entry.first << ZelLog::iEnd;
-        }
+        trace.trace("Adding name to result", entry.first);
         result.push_back(entry.first);
     }
     zel::joinNames(names, result);
-    if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);
     return result;
 }
 
 void ZelISRAdapterStub::reset() {
-    static constexpr const char* kFunction = "ZelISRAdapter::reset";
-    ZelTraceId traceId = 0;
-    if (zel::tracing()) traceId = ZelLog::writeEntry(kFunction);
+    zel::InMemoryTrace trace("ZelISRAdapter::reset");
     iPolicies.clear();
     iBTDs.clear();
-    if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);
 }
 
 // ---- operations the in-memory registry does not serve: no effect, no record ----

@@ -39,11 +39,11 @@ public:
     void setRepositoryDetails(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third,
                               bool flag, const ZelWstring& fourth, const ZelWstring& fifth,
                               int number) override;
-    void createService(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third) override;
+    void createService(const ZelWstring& name, const ZelWstring& nameSpace, const ZelWstring& document) override;
     std::vector<ZelISRService> getServices() override;
-    bool getService(const ZelWstring& identifier, ZelISRService& service) override;
-    bool serviceExists(const ZelWstring& first, const ZelWstring& second) override;
-    void deleteService(const ZelWstring& identifier) override;
+    bool getService(const ZelWstring& name, ZelISRService& service) override;
+    bool serviceExists(const ZelWstring& name, const ZelWstring& nameSpace) override;
+    void deleteService(const ZelWstring& name) override;
     void stopMessageFlow(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third,
                          const ZelWstring& fourth) override;
 

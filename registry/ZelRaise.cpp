@@ -16,10 +16,8 @@ ZelExceptionDetails beginRaise(const RaiseRequest& request) {
 }
 
 void finishRaise(const RaiseRequest& request, const ZelExceptionDetails& details) {
-    if (request.kind == ExceptionKind::Fatal) {
-        raiseOrUnreachable(ZelFatalException(details, kFatalItemType), request.file, request.line);
-    }
-    raiseOrUnreachable(ZelRecoverableException(details, kRecoverableItemType), request.file, request.line);
+    raiseAs(request.kind, details);
+    throw ZelUnreachable(request.line, request.file);
 }
 
 void raiseOrUnreachable(const ZelException& exception, const char* file, int line) {

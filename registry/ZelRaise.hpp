@@ -11,13 +11,9 @@
 
 #include "ZelException.hpp"
 #include "ZelLog.hpp"
+#include "ZelRaising.hpp"
 
 namespace zel {
-
-enum class ExceptionKind { Recoverable, Fatal };
-
-constexpr int kRecoverableItemType = 4;
-constexpr int kFatalItemType = 3;
 
 struct RaiseRequest {
     const char* function;  // "ZelISRAdapterStub::createPolicy"

@@ -230,3 +230,13 @@ void ZelJNI::deleteGlobalRef(JNIEnv* env, jobject globalRef) noexcept {
 std::int64_t ZelJNI::liveGlobalRefs() noexcept {
     return gLiveGlobalRefs.load(std::memory_order_relaxed);
 }
+
+void ZelJNI::releaseGlobalRef(jobject globalRef) noexcept {
+    if (globalRef == nullptr || ZelJVM::javaVM() == nullptr) return;
+    try {
+        const ZelJVM::Environment environment;
+        deleteGlobalRef(environment.get(), globalRef);
+    } catch (...) {
+        // No environment for this thread: the reference goes with the JVM.
+    }
+}

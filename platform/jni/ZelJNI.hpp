@@ -70,5 +70,8 @@ public:
     // null (or is ignored) and changes no count.
     static jobject newGlobalRef(JNIEnv* env, jobject object) noexcept;
     static void deleteGlobalRef(JNIEnv* env, jobject globalRef) noexcept;
+    // deleteGlobalRef with the calling thread's environment (attaching the thread if need be); a
+    // thread that cannot reach the JVM leaves the reference to the JVM.
+    static void releaseGlobalRef(jobject globalRef) noexcept;
     static std::int64_t liveGlobalRefs() noexcept;
 };

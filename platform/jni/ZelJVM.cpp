@@ -6,6 +6,7 @@
 #include "ZelException.hpp"
 #include "ZelJniThread.hpp"
 #include "ZelLog.hpp"
+#include "ZelRaising.hpp"
 
 #if defined(_WIN32)
 // Defined here, so that zelplatform.dll exports it: a program that binds it to a reference
@@ -19,7 +20,6 @@ namespace {
 constexpr const char* kSourceFile = "platform/ZelJVM";
 constexpr const char* kGetEnvironment = "ZelJVM::getEnvironment";
 constexpr jint kJniVersion = JNI_VERSION_1_6;
-constexpr int kFatalItemType = 3;
 
 // The JVM named by the host; null means "use the one created in this process".
 std::atomic<JavaVM*> gNamedVm{nullptr};
@@ -29,7 +29,7 @@ std::atomic<JavaVM*> gNamedVm{nullptr};
                                 ZelJVM::iNoJvmMessage, 0);
     details << what;
     if (code != JNI_OK) details << static_cast<int>(code);
-    ZelFatalException(details, kFatalItemType).raise();
+    zel::raiseAs(zel::ExceptionKind::Fatal, details);
     std::terminate();  // not reached: raise() throws
 }
 

@@ -1,9 +1,13 @@
-// Scoped JNI local references: a local frame that is popped on every way out, and a single
-// local reference that is deleted on every way out. Both are safe while a C++ exception unwinds
-// with a Java exception pending (PopLocalFrame and DeleteLocalRef are).
+// Scoped JNI references: a local frame that is popped on every way out, a local reference and a
+// global reference that are deleted on every way out. All are safe while a C++ exception unwinds
+// with a Java exception pending (PopLocalFrame, DeleteLocalRef and DeleteGlobalRef are).
 #pragma once
 
 #include <jni.h>
+
+#include <utility>
+
+#include "ZelJNI.hpp"
 
 namespace zel {
 
@@ -35,20 +39,86 @@ private:
     bool iPushed;
 };
 
+// A local reference of type T (jobject, jstring, jclass, jobjectArray, jthrowable), deleted when
+// the holder goes. Local references are valid only on the thread that made them.
+template <typename T>
 class LocalRef {
 public:
-    LocalRef(JNIEnv* env, jobject ref) noexcept : iEnv(env), iRef(ref) {}
-    ~LocalRef() {
-        if (iRef != nullptr) iEnv->DeleteLocalRef(iRef);
+    LocalRef() noexcept = default;
+    LocalRef(JNIEnv* env, T ref) noexcept : iEnv(env), iRef(ref) {}
+    ~LocalRef() { reset(); }
+    LocalRef(LocalRef&& other) noexcept : iEnv(other.iEnv), iRef(other.release()) {}
+    LocalRef& operator=(LocalRef&& other) noexcept {
+        if (this != &other) {
+            reset();
+            iEnv = other.iEnv;
+            iRef = other.release();
+        }
+        return *this;
     }
     LocalRef(const LocalRef&) = delete;
     LocalRef& operator=(const LocalRef&) = delete;
 
-    jobject get() const noexcept { return iRef; }
+    T get() const noexcept { return iRef; }
+    // Gives the reference up without deleting it.
+    T release() noexcept { return std::exchange(iRef, nullptr); }
+    // Deletes the held reference and holds ref instead.
+    void reset(T ref = nullptr) noexcept {
+        if (iRef != nullptr) iEnv->DeleteLocalRef(iRef);
+        iRef = ref;
+    }
 
 private:
-    JNIEnv* iEnv;
-    jobject iRef;
+    JNIEnv* iEnv = nullptr;
+    T iRef = nullptr;
+};
+
+template <typename T>
+LocalRef(JNIEnv*, T) -> LocalRef<T>;
+
+// A global reference of type T, made and released through the bridge's counted
+// ZelJNI::newGlobalRef and ZelJNI::deleteGlobalRef. It may be released on any thread: reset(env)
+// with the caller's environment, or the destructor with the calling thread's.
+template <typename T>
+class GlobalRef {
+public:
+    GlobalRef() noexcept = default;
+    // A new global reference to object; empty when object is null or the JVM cannot make one
+    // (an exception is then pending).
+    GlobalRef(JNIEnv* env, T object) noexcept : iRef(static_cast<T>(ZelJNI::newGlobalRef(env, object))) {}
+    // Takes over a global reference made by ZelJNI::newGlobalRef.
+    static GlobalRef adopt(T globalRef) noexcept {
+        GlobalRef held;
+        held.iRef = globalRef;
+        return held;
+    }
+    ~GlobalRef() {
+        if (iRef != nullptr) ZelJNI::releaseGlobalRef(iRef);
+    }
+    GlobalRef(GlobalRef&& other) noexcept : iRef(std::exchange(other.iRef, nullptr)) {}
+    GlobalRef& operator=(GlobalRef&& other) noexcept {
+        if (this != &other) {
+            if (iRef != nullptr) ZelJNI::releaseGlobalRef(iRef);
+            iRef = std::exchange(other.iRef, nullptr);
+        }
+        return *this;
+    }
+    GlobalRef(const GlobalRef&) = delete;
+    GlobalRef& operator=(const GlobalRef&) = delete;
+
+    T get() const noexcept { return iRef; }
+    explicit operator bool() const noexcept { return iRef != nullptr; }
+    // Releases the reference with env now.
+    void reset(JNIEnv* env) noexcept {
+        if (iRef != nullptr) ZelJNI::deleteGlobalRef(env, iRef);
+        iRef = nullptr;
+    }
+    // The slot itself, for a lookup table that stores a new global reference (made by
+    // ZelJNI::newGlobalRef) into it; the slot must be empty.
+    T* slot() noexcept { return &iRef; }
+
+private:
+    T iRef = nullptr;
 };
 
 }  // namespace zel

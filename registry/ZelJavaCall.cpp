@@ -1,0 +1,111 @@
+#include "ZelJavaCall.hpp"
+
+#include <cstdint>
+#include <string>
+
+#include "ZelException.hpp"
+#include "ZelJNI.hpp"
+#include "ZelJniReturn.hpp"
+#include "ZelLog.hpp"
+#include "ZelRaise.hpp"
+
+namespace zel {
+namespace {
+
+// Failures of the JVM-backed operations name the registry's implementation as their raise site.
+constexpr const char* kRaiseFile = "registry/ZelISRAdapterImpl";
+constexpr std::uint32_t kCallFailure = 0xC0000E75;
+constexpr std::uint32_t kFatalCallFailure = 0xC0000E76;
+constexpr std::uint32_t kUnexpectedNull = 0xC0000E77;
+constexpr jint kFrameCapacity = 10;
+
+}  // namespace
+
+const ZelISRAdapterJniManager& catalogue() {
+    return *ZelISRAdapterJniManager::isrAdapterJniManager();
+}
+
+JavaCall::JavaCall(const JavaTrace& trace) : JavaCall(trace.function(), trace.id()) {}
+
+JavaCall::JavaCall(const char* function, ZelTraceId traceId)
+    : iFunction(function), iTraceId(traceId), iEnv(iEnvironment.get()), iFrame(iEnv, kFrameCapacity) {
+    if (!iFrame.pushed()) check("PushLocalFrame");
+}
+
+GlobalRef<jobject> JavaCall::globalRef(jobject object) {
+    return GlobalRef<jobject>::adopt(
+        make("NewGlobalRef", Null::Tested, [&] { return ZelJNI::newGlobalRef(iEnv, object); }));
+}
+
+// A pending Java exception becomes a fatal call failure, a known Java exception or an ordinary
+// call failure, in that order of precedence.
+void JavaCall::raiseFailedCall(const char* label) {
+    ZelJniReturn checker(iEnv, catalogue(), false);
+    if (checker.exceptionThrown() && checker.fatal()) {
+        raiseCallFailure(label, ExceptionKind::Fatal, checker.firstText(), checker.secondText(), checker.stackTrace());
+    }
+    if (checker.known() != 0) raiseKnownException(label, checker);
+    raiseCallFailure(label, ExceptionKind::Recoverable, checker.firstText(), checker.secondText(),
+                     checker.stackTrace());
+}
+
+// Every target but the Java adapter instance has passed its null test; that one is null only
+// while the adapter is being constructed, when Java code that the construction runs calls back
+// into an operation on the same thread.
+jmethodID JavaCall::instanceMethod(const char* label, jobject target, JavaMethod method) const {
+    if (target == nullptr) {
+        raiseCallFailure(label, ExceptionKind::Recoverable, ZelWstring(L"java.lang.NullPointerException"),
+                         ZelWstring(L"The Java adapter instance is not set: the adapter is being constructed"));
+    }
+    return require(catalogue(), label, method);
+}
+
+void JavaCall::raiseNoClass(const char* label, JavaClass javaClass) const {
+    raiseCallFailure(label, ExceptionKind::Recoverable, ZelWstring(L"java.lang.NoClassDefFoundError"),
+                     ZelWstring::fromUtf8(javaClassPath(javaClass)));
+}
+
+void JavaCall::raiseNoMethod(const ZelISRAdapterJniManager& entries, const char* label, JavaMethod method) const {
+    const JavaMethodEntry& entry = javaMethodEntry(method);
+    if (entries.javaClass(entry.owner) == nullptr) raiseNoClass(label, entry.owner);
+    raiseCallFailure(label, ExceptionKind::Recoverable, ZelWstring(L"java.lang.NoSuchMethodError"),
+                     ZelWstring::fromUtf8(std::string(javaClassPath(entry.owner)) + "." + entry.name +
+                                          entry.signature));
+}
+
+// The Java stack trace, where there is one, becomes the details' trace text.
+void JavaCall::raiseCallFailure(const char* label, ExceptionKind kind, const ZelWstring& firstText,
+                                const ZelWstring& secondText, const ZelWstring& stackTrace) const {
+    const bool fatal = kind == ExceptionKind::Fatal;
+    const std::string text = std::string(fatal ? "Fatal Error Making JNI Call: " : "Error Making JNI Call: ") + label;
+    const RaiseRequest request{iFunction, iTraceId, kRaiseFile, __LINE__, fatal ? kFatalCallFailure : kCallFailure,
+                               text,      iTraceId, true,       kind};
+    ZelExceptionDetails details = beginRaise(request);
+    details << text << label << firstText << secondText;
+    if (!stackTrace.empty()) details.setTraceText(stackTrace);
+    finishRaise(request, details);
+}
+
+// The Java side's own message number and inserts, without a "Throwing exception" record and with
+// trace id 0; with add-context on, the ordinary failure of the same call nested in it.
+void JavaCall::raiseKnownException(const char* label, ZelJniReturn& checker) const {
+    const std::string context = std::string("Error Making JNI Call: ") + label;
+    const RaiseRequest request{iFunction, iTraceId, kRaiseFile, __LINE__, checker.messageNumber(), context, 0,
+                               false,     ExceptionKind::Recoverable};
+    ZelExceptionDetails details = beginRaise(request);
+    checker.processRootKnownException(details);
+    if (checker.addContext()) {
+        ZelExceptionDetails nested(kRaiseFile, request.line, iFunction, ZelLog::iDefaultLogSource, kCallFailure, 0);
+        nested << context << label << checker.firstText() << checker.secondText();
+        details << ZelRecoverableException(nested, kRecoverableItemType);
+    }
+    finishRaise(request, details);
+}
+
+void JavaCall::raiseUnexpectedNull(const char* label) const {
+    const std::string text = std::string("Unexpected NULL returned from JNI Call in: ") + label;
+    raise({iFunction, iTraceId, kRaiseFile, __LINE__, kUnexpectedNull, text, iTraceId, true, ExceptionKind::Recoverable},
+          text, label);
+}
+
+}  // namespace zel

@@ -1,0 +1,172 @@
+// JavaCall: the frame of one JVM-backed operation, and the one way its Java calls are made.
+//
+// A JavaCall holds the calling thread's JNI environment for the operation (ZelJVM::Environment)
+// and a local frame of capacity 10 that is popped on every way out, so no local reference of the
+// operation outlives it. Every Java call goes through make(): the call, the post-call check under
+// the call's label and, where asked, the null test; every failure is raised from here through
+// the raise procedure, as one of four outcomes: a fatal call failure (a java.lang.Error), a known
+// Java exception (the registry's RzRecoverableException), an ordinary call failure, or an
+// unexpected null result. A catalogue entry that the lookup could not fill is never called.
+#pragma once
+
+#include <jni.h>
+
+#include <type_traits>
+
+#include "ZelISRAdapterJniManager.hpp"
+#include "ZelJVM.hpp"
+#include "ZelJniScope.hpp"
+#include "ZelOperationTrace.hpp"
+#include "ZelRaising.hpp"
+#include "ZelWstring.hpp"
+
+class ZelJniReturn;
+
+namespace zel {
+
+enum class Null { Allowed, Tested };
+
+const ZelISRAdapterJniManager& catalogue();
+
+class JavaCall {
+public:
+    // The frame of the operation that trace names: its function name and trace id go into every
+    // failure raised here.
+    explicit JavaCall(const JavaTrace& trace);
+    // The frame of a call outside an operation (the adapter's construction).
+    JavaCall(const char* function, ZelTraceId traceId);
+    JavaCall(const JavaCall&) = delete;
+    JavaCall& operator=(const JavaCall&) = delete;
+
+    JNIEnv* env() const noexcept { return iEnv; }
+
+    // String conversions through the catalogue (exact UTF-16 both ways).
+    jstring java(const ZelWstring& text) const { return catalogue().ZelWstringTojavaString(iEnv, text); }
+    ZelWstring native(jstring text) const { return catalogue().javaStringToZelWstring(iEnv, text, false); }
+
+    // A new object of javaClass through its constructor; checked and null-tested under "NewObject".
+    template <typename... Args>
+    jobject newObject(JavaClass javaClass, JavaMethod constructor, Args... args) {
+        const ZelISRAdapterJniManager& entries = catalogue();
+        jclass type = require(entries, kNewObject, javaClass);
+        jmethodID id = require(entries, kNewObject, constructor);
+        jvalue values[] = {javaValue(args)..., jvalue{}};
+        return make(kNewObject, Null::Tested, [&] { return iEnv->NewObjectA(type, id, values); });
+    }
+    // An instance method returning an object, as R (jobject, jstring, jobjectArray).
+    template <typename R = jobject, typename... Args>
+    R callObject(const char* label, Null null, jobject target, JavaMethod method, Args... args) {
+        jmethodID id = instanceMethod(label, target, method);
+        jvalue values[] = {javaValue(args)..., jvalue{}};
+        return make(label, null, [&] { return static_cast<R>(iEnv->CallObjectMethodA(target, id, values)); });
+    }
+    template <typename... Args>
+    bool callBoolean(const char* label, jobject target, JavaMethod method, Args... args) {
+        jmethodID id = instanceMethod(label, target, method);
+        jvalue values[] = {javaValue(args)..., jvalue{}};
+        return make(label, Null::Allowed, [&] { return iEnv->CallBooleanMethodA(target, id, values); }) != JNI_FALSE;
+    }
+    template <typename... Args>
+    void callVoid(const char* label, jobject target, JavaMethod method, Args... args) {
+        jmethodID id = instanceMethod(label, target, method);
+        jvalue values[] = {javaValue(args)..., jvalue{}};
+        make(label, Null::Allowed, [&] {
+            iEnv->CallVoidMethodA(target, id, values);
+            return 0;
+        });
+    }
+    template <typename R = jobject, typename... Args>
+    R callStaticObject(const char* label, Null null, JavaClass javaClass, JavaMethod method, Args... args) {
+        const ZelISRAdapterJniManager& entries = catalogue();
+        jclass type = require(entries, label, javaClass);
+        jmethodID id = require(entries, label, method);
+        jvalue values[] = {javaValue(args)..., jvalue{}};
+        return make(label, null, [&] { return static_cast<R>(iEnv->CallStaticObjectMethodA(type, id, values)); });
+    }
+    template <typename... Args>
+    void callStaticVoid(const char* label, JavaClass javaClass, JavaMethod method, Args... args) {
+        const ZelISRAdapterJniManager& entries = catalogue();
+        jclass type = require(entries, label, javaClass);
+        jmethodID id = require(entries, label, method);
+        jvalue values[] = {javaValue(args)..., jvalue{}};
+        make(label, Null::Allowed, [&] {
+            iEnv->CallStaticVoidMethodA(type, id, values);
+            return 0;
+        });
+    }
+
+    // An element of an array that the listing call under label returned, deleted when the holder
+    // goes (a long listing keeps no more than one element alive); a failed fetch or a null element
+    // is reported under that label.
+    LocalRef<jobject> element(const char* label, jobjectArray array, jsize index) {
+        return LocalRef<jobject>(iEnv, make(label, Null::Tested, [&] { return iEnv->GetObjectArrayElement(array, index); }));
+    }
+    jsize length(jobjectArray array) const { return iEnv->GetArrayLength(array); }
+
+    // A global reference to a Java object, checked and null-tested under "NewGlobalRef".
+    GlobalRef<jobject> globalRef(jobject object);
+
+private:
+    static constexpr const char* kNewObject = "NewObject";
+
+    static jvalue javaValue(jobject object) noexcept {
+        jvalue value;
+        value.l = object;
+        return value;
+    }
+    static jvalue javaValue(bool flag) noexcept {
+        jvalue value;
+        value.z = flag ? JNI_TRUE : JNI_FALSE;
+        return value;
+    }
+    static jvalue javaValue(int number) noexcept {
+        jvalue value;
+        value.i = static_cast<jint>(number);
+        return value;
+    }
+
+    template <typename Call>
+    auto make(const char* label, Null null, Call&& call) -> decltype(call()) {
+        auto result = call();
+        check(label);
+        if constexpr (std::is_pointer_v<decltype(result)>) {
+            if (null == Null::Tested && result == nullptr) raiseUnexpectedNull(label);
+        }
+        return result;
+    }
+
+    // The post-call check: no exception pending is the common case, answered inline.
+    void check(const char* label) {
+        if (iEnv->ExceptionCheck()) raiseFailedCall(label);
+    }
+    [[noreturn]] void raiseFailedCall(const char* label);
+
+    jmethodID instanceMethod(const char* label, jobject target, JavaMethod method) const;
+    // A catalogue entry that the lookup could not fill raises; both filled is the common case.
+    jclass require(const ZelISRAdapterJniManager& entries, const char* label, JavaClass javaClass) const {
+        jclass type = entries.javaClass(javaClass);
+        if (type == nullptr) raiseNoClass(label, javaClass);
+        return type;
+    }
+    jmethodID require(const ZelISRAdapterJniManager& entries, const char* label, JavaMethod method) const {
+        jmethodID id = entries.method(method);
+        if (id == nullptr || !entries.ownerFilled(method)) raiseNoMethod(entries, label, method);
+        return id;
+    }
+    [[noreturn]] void raiseNoClass(const char* label, JavaClass javaClass) const;
+    [[noreturn]] void raiseNoMethod(const ZelISRAdapterJniManager& entries, const char* label,
+                                    JavaMethod method) const;
+    [[noreturn]] void raiseCallFailure(const char* label, ExceptionKind kind, const ZelWstring& firstText,
+                                       const ZelWstring& secondText, const ZelWstring& stackTrace = ZelWstring()) const;
+    [[noreturn]] void raiseKnownException(const char* label, ZelJniReturn& checker) const;
+    [[noreturn]] void raiseUnexpectedNull(const char* label) const;
+
+    const char* iFunction;
+    ZelTraceId iTraceId;
+    // Declared in this order: the frame is popped before the environment scope ends.
+    ZelJVM::Environment iEnvironment;
+    JNIEnv* iEnv;
+    LocalFrame iFrame;
+};
+
+}  // namespace zel
