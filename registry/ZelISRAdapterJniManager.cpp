@@ -178,7 +178,9 @@ void ZelISRAdapterJniManager::initialise() {
             methods.push_back({nullptr, 0, nullptr, nullptr});
             table = &methods[first];
         }
-        classes.push_back({&iClasses[c], zel::kClassPaths[c], table, nullptr, nullptr, 0});
+        // The class record's last three members are reserved by the bridge's table layout and
+        // stay zero.
+        classes.push_back({iClasses[c].slot(), zel::kClassPaths[c], table, nullptr, nullptr, 0});
     }
     classes.push_back({nullptr, nullptr, nullptr, nullptr, nullptr, 0});
 
@@ -202,7 +204,7 @@ void ZelISRAdapterJniManager::initialise() {
         }
     }
     for (std::size_t m = 0; m < zel::kJavaMethodCount; ++m)
-        iOwnerFilled[m] = iClasses[static_cast<std::size_t>(zel::kMethods[m].owner)] != nullptr;
+        iOwnerFilled[m] = static_cast<bool>(iClasses[static_cast<std::size_t>(zel::kMethods[m].owner)]);
 
     if (zel::tracing()) ZelLog::writeExit(zel::kInitialise, traceId);
 }
@@ -218,16 +220,15 @@ bool ZelISRAdapterJniManager::checkForKnownExceptions(JNIEnv* env, jobject excep
     // The holder: a one-element array that keeps the exception alive after this frame.
     jobject holder = nullptr;
     std::uint32_t messageNumber = 0;
-    jobjectArray array = env->NewObjectArray(1, exceptionHolderClass(), nullptr);
-    if (!env->ExceptionCheck() && array != nullptr) {
-        zel::LocalRef arrayRef(env, array);
-        env->SetObjectArrayElement(array, 0, exception);
+    const zel::LocalRef array(env, env->NewObjectArray(1, exceptionHolderClass(), nullptr));
+    if (!env->ExceptionCheck() && array.get() != nullptr) {
+        env->SetObjectArrayElement(array.get(), 0, exception);
         jmethodID getNumber = method(JavaMethod::RzException_getNativeMessageNumber);
         if (!env->ExceptionCheck() && getNumber != nullptr) {
             const jlong number = env->CallLongMethod(exception, getNumber);
             if (!env->ExceptionCheck()) {
                 messageNumber = static_cast<std::uint32_t>(static_cast<std::uint64_t>(number) & 0xFFFFFFFFu);
-                holder = ZelJNI::newGlobalRef(env, array);
+                holder = ZelJNI::newGlobalRef(env, array.get());
             }
         }
     }
@@ -269,17 +270,17 @@ bool ZelISRAdapterJniManager::processKnownException(JNIEnv* env, jobject excepti
     traceText = javaStringToZelWstringInternal(env, static_cast<jstring>(text));
 
     jmethodID getInserts = method(JavaMethod::RzException_getInserts);
-    jobject array = getInserts != nullptr ? env->CallObjectMethod(exception, getInserts) : nullptr;
+    auto array = static_cast<jobjectArray>(getInserts != nullptr ? env->CallObjectMethod(exception, getInserts) : nullptr);
     if (getInserts == nullptr || zel::describeAndClear(env)) {
         zel::exitWith(zel::kProcessKnownException, traceId, "Failed to get Insert Count");
         return false;
     }
 
-    const jsize count = array != nullptr ? env->GetArrayLength(static_cast<jobjectArray>(array)) : 0;
+    const jsize count = array != nullptr ? env->GetArrayLength(array) : 0;
     jmethodID toString = method(JavaMethod::Object_toString);
     for (jsize index = 0; index < count; ++index) {
         // Checked before the null test: a failed fetch also returns null.
-        zel::LocalRef element(env, env->GetObjectArrayElement(static_cast<jobjectArray>(array), index));
+        zel::LocalRef element(env, env->GetObjectArrayElement(array, index));
         if (zel::describeAndClear(env))
             zel::raiseInsertFailure(traceId, __LINE__, "GetObjectArrayElement() failed");
         if (element.get() == nullptr) continue;

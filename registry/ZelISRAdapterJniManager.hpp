@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ZelJniManager.hpp"
+#include "ZelJniScope.hpp"
 #include "ZelMutex.hpp"
 #include "ZelWstring.hpp"
 
@@ -120,7 +121,7 @@ public:
 
     // Null when the lookup could not fill the entry.
     jclass javaClass(zel::JavaClass javaClass) const noexcept {
-        return iClasses[static_cast<std::size_t>(javaClass)];
+        return iClasses[static_cast<std::size_t>(javaClass)].get();
     }
     jmethodID method(zel::JavaMethod method) const noexcept {
         return iMethods[static_cast<std::size_t>(method)];
@@ -134,7 +135,8 @@ private:
     ZelISRAdapterJniManager();
     void initialise();
 
-    jclass iClasses[zel::kJavaClassCount] = {};
+    // Global references, filled by the bridge's lookup through their slots.
+    zel::GlobalRef<jclass> iClasses[zel::kJavaClassCount];
     jmethodID iMethods[zel::kJavaMethodCount] = {};
     // Per method, whether its class reference is filled; set once the lookup is over.
     bool iOwnerFilled[zel::kJavaMethodCount] = {};

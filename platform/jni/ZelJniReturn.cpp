@@ -23,34 +23,28 @@ constexpr const wchar_t* kUnknown = L"<unknown>";
 // What describing an exception needs, looked up once for the process. The method identifiers
 // belong to bootstrap classes, which are never unloaded.
 struct JavaRefs {
-    jclass iError;               // global reference to java.lang.Error
-    jmethodID iGetName;          // Class.getName
-    jmethodID iGetMessage;       // Throwable.getMessage
-    jclass iStringWriter;        // global reference to java.io.StringWriter
-    jmethodID iStringWriterNew;  // StringWriter()
-    jclass iPrintWriter;         // global reference to java.io.PrintWriter
-    jmethodID iPrintWriterNew;   // PrintWriter(Writer)
-    jmethodID iPrintStackTrace;  // Throwable.printStackTrace(PrintWriter)
-    jmethodID iToString;         // Object.toString
-    jmethodID iSubstring;        // String.substring(int, int)
+    zel::GlobalRef<jclass> iError;         // java.lang.Error
+    jmethodID iGetName;                    // Class.getName
+    jmethodID iGetMessage;                 // Throwable.getMessage
+    zel::GlobalRef<jclass> iStringWriter;  // java.io.StringWriter
+    jmethodID iStringWriterNew;            // StringWriter()
+    zel::GlobalRef<jclass> iPrintWriter;   // java.io.PrintWriter
+    jmethodID iPrintWriterNew;             // PrintWriter(Writer)
+    jmethodID iPrintStackTrace;            // Throwable.printStackTrace(PrintWriter)
+    jmethodID iToString;                   // Object.toString
+    jmethodID iSubstring;                  // String.substring(int, int)
 };
 
 // Published once complete; a failed lookup (the JVM out of memory) is tried again next time.
 std::atomic<const JavaRefs*> gJavaRefs{nullptr};
 
-// The class of path as a global reference, or null (nothing pending).
-jclass globalClass(JNIEnv* env, const char* path) {
+// The class of path as a global reference, or empty (nothing pending).
+zel::GlobalRef<jclass> globalClass(JNIEnv* env, const char* path) {
     zel::LocalRef local(env, env->FindClass(path));
-    if (zel::describeAndClear(env) || local.get() == nullptr) return nullptr;
-    auto global = static_cast<jclass>(ZelJNI::newGlobalRef(env, local.get()));
-    if (zel::describeAndClear(env)) return nullptr;
+    if (zel::describeAndClear(env) || local.get() == nullptr) return {};
+    zel::GlobalRef<jclass> global(env, local.get());
+    zel::describeAndClear(env);
     return global;
-}
-
-void releaseRefs(JNIEnv* env, const JavaRefs& refs) {
-    ZelJNI::deleteGlobalRef(env, refs.iError);
-    ZelJNI::deleteGlobalRef(env, refs.iStringWriter);
-    ZelJNI::deleteGlobalRef(env, refs.iPrintWriter);
 }
 
 const JavaRefs* javaRefs(JNIEnv* env) {
@@ -61,44 +55,38 @@ const JavaRefs* javaRefs(JNIEnv* env) {
     found.iError = globalClass(env, "java/lang/Error");
     found.iStringWriter = globalClass(env, "java/io/StringWriter");
     found.iPrintWriter = globalClass(env, "java/io/PrintWriter");
-    zel::LocalRef classClass(env, env->FindClass("java/lang/Class"));
-    zel::describeAndClear(env);
-    zel::LocalRef throwable(env, env->FindClass("java/lang/Throwable"));
-    zel::describeAndClear(env);
-    zel::LocalRef object(env, env->FindClass("java/lang/Object"));
-    zel::describeAndClear(env);
-    zel::LocalRef string(env, env->FindClass("java/lang/String"));
-    zel::describeAndClear(env);
-    const auto method = [env](jobject type, const char* name, const char* signature) -> jmethodID {
+    const auto local = [env](const char* path) {
+        zel::LocalRef type(env, env->FindClass(path));
+        zel::describeAndClear(env);
+        return type;
+    };
+    const zel::LocalRef classClass = local("java/lang/Class");
+    const zel::LocalRef throwable = local("java/lang/Throwable");
+    const zel::LocalRef object = local("java/lang/Object");
+    const zel::LocalRef string = local("java/lang/String");
+    const auto method = [env](jclass type, const char* name, const char* signature) -> jmethodID {
         if (type == nullptr) return nullptr;
-        jmethodID id = env->GetMethodID(static_cast<jclass>(type), name, signature);
+        jmethodID id = env->GetMethodID(type, name, signature);
         return zel::describeAndClear(env) ? nullptr : id;
     };
     found.iGetName = method(classClass.get(), "getName", "()Ljava/lang/String;");
     found.iGetMessage = method(throwable.get(), "getMessage", "()Ljava/lang/String;");
-    found.iStringWriterNew = method(found.iStringWriter, "<init>", "()V");
-    found.iPrintWriterNew = method(found.iPrintWriter, "<init>", "(Ljava/io/Writer;)V");
+    found.iStringWriterNew = method(found.iStringWriter.get(), "<init>", "()V");
+    found.iPrintWriterNew = method(found.iPrintWriter.get(), "<init>", "(Ljava/io/Writer;)V");
     found.iPrintStackTrace = method(throwable.get(), "printStackTrace", "(Ljava/io/PrintWriter;)V");
     found.iToString = method(object.get(), "toString", "()Ljava/lang/String;");
     found.iSubstring = method(string.get(), "substring", "(II)Ljava/lang/String;");
-    if (found.iError == nullptr || found.iStringWriter == nullptr || found.iPrintWriter == nullptr ||
-        found.iGetName == nullptr || found.iGetMessage == nullptr || found.iStringWriterNew == nullptr ||
-        found.iPrintWriterNew == nullptr || found.iPrintStackTrace == nullptr || found.iToString == nullptr ||
-        found.iSubstring == nullptr) {
-        releaseRefs(env, found);
+    if (!found.iError || !found.iStringWriter || !found.iPrintWriter || found.iGetName == nullptr ||
+        found.iGetMessage == nullptr || found.iStringWriterNew == nullptr || found.iPrintWriterNew == nullptr ||
+        found.iPrintStackTrace == nullptr || found.iToString == nullptr || found.iSubstring == nullptr) {
         return nullptr;
     }
 
-    auto* made = new (std::nothrow) JavaRefs(found);
-    if (made == nullptr) {
-        releaseRefs(env, found);
-        return nullptr;
-    }
+    auto* made = new (std::nothrow) JavaRefs(std::move(found));
+    if (made == nullptr) return nullptr;
     const JavaRefs* expected = nullptr;
     if (!gJavaRefs.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
-        // Another thread published first.
-        releaseRefs(env, found);
-        delete made;
+        delete made;  // another thread published first
         return expected;
     }
     return made;
@@ -128,9 +116,9 @@ ZelWstring readStackTrace(JNIEnv* env, const ZelJniManager& manager, const JavaR
         zel::describeAndClear(env);
         return ZelWstring();
     }
-    jobject writer = env->NewObject(refs.iStringWriter, refs.iStringWriterNew);
+    jobject writer = env->NewObject(refs.iStringWriter.get(), refs.iStringWriterNew);
     if (zel::describeAndClear(env) || writer == nullptr) return ZelWstring();
-    jobject printer = env->NewObject(refs.iPrintWriter, refs.iPrintWriterNew, writer);
+    jobject printer = env->NewObject(refs.iPrintWriter.get(), refs.iPrintWriterNew, writer);
     if (zel::describeAndClear(env) || printer == nullptr) return ZelWstring();
     env->CallVoidMethod(thrown, refs.iPrintStackTrace, printer);
     if (zel::describeAndClear(env)) return ZelWstring();
@@ -156,18 +144,13 @@ ZelWstring readStackTrace(JNIEnv* env, const ZelJniManager& manager, const JavaR
 
 }  // namespace
 
-void ZelJniReturn::releaseHolder() noexcept {
-    ZelJNI::deleteGlobalRef(iEnv, iExceptionHolder);
-}
-
 bool ZelJniReturn::takeException() {
     jthrowable thrown = iEnv->ExceptionOccurred();
     iEnv->ExceptionClear();
     zel::LocalRef exception(iEnv, thrown);
 
     // A checker asked again starts afresh.
-    ZelJNI::deleteGlobalRef(iEnv, iExceptionHolder);
-    iExceptionHolder = nullptr;
+    iExceptionHolder.reset(iEnv);
     iKnown = 0;
     iMessageNumber = 0;
     iAddContext = false;
@@ -179,7 +162,7 @@ bool ZelJniReturn::takeException() {
 
     const JavaRefs* refs = javaRefs(iEnv);
     if (refs != nullptr) {
-        iFatal = iEnv->IsInstanceOf(thrown, refs->iError) == JNI_TRUE;
+        iFatal = iEnv->IsInstanceOf(thrown, refs->iError.get()) == JNI_TRUE;
         zel::LocalRef type(iEnv, iEnv->GetObjectClass(thrown));
         if (type.get() != nullptr) iFirstText = javaText(iEnv, iManager, type.get(), refs->iGetName, false);
         iSecondText = javaText(iEnv, iManager, thrown, refs->iGetMessage, true);
@@ -193,9 +176,9 @@ bool ZelJniReturn::takeException() {
 }
 
 void ZelJniReturn::processRootKnownException(ZelExceptionDetails& details) {
-    if (iExceptionHolder == nullptr) return;
+    if (!iExceptionHolder) return;
 
-    jobject element = iEnv->GetObjectArrayElement(static_cast<jobjectArray>(iExceptionHolder), 0);
+    jobject element = iEnv->GetObjectArrayElement(static_cast<jobjectArray>(iExceptionHolder.get()), 0);
     if (zel::describeAndClear(iEnv)) element = nullptr;
     zel::LocalRef exception(iEnv, element);
 
@@ -210,9 +193,10 @@ void ZelJniReturn::processRootKnownException(ZelExceptionDetails& details) {
 }
 
 void ZelJniReturn::recordKnownException(jobject exceptionHolder, std::uint32_t messageNumber) noexcept {
-    if (iExceptionHolder != nullptr && iExceptionHolder != exceptionHolder)
-        ZelJNI::deleteGlobalRef(iEnv, iExceptionHolder);
-    iExceptionHolder = exceptionHolder;
+    if (exceptionHolder != iExceptionHolder.get()) {
+        iExceptionHolder.reset(iEnv);
+        iExceptionHolder = zel::GlobalRef<jobject>::adopt(exceptionHolder);
+    }
     iMessageNumber = messageNumber;
     iKnown = 1;
 }

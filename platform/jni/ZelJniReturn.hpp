@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ZelJniScope.hpp"
 #include "ZelPlatformExport.hpp"
 #include "ZelWstring.hpp"
 
@@ -16,12 +17,9 @@ class ZelExceptionDetails;
 
 class ZEL_PLATFORM_API ZelJniReturn {
 public:
+    // The flag is part of the bridge's interface and unused: callers pass false.
     ZelJniReturn(JNIEnv* env, const ZelJniManager& manager, bool /*flag*/) noexcept
         : iEnv(env), iManager(manager) {}
-    // Releases the known-exception holder, if one was recorded.
-    ~ZelJniReturn() {
-        if (iExceptionHolder != nullptr) releaseHolder();
-    }
     ZelJniReturn(const ZelJniReturn&) = delete;
     ZelJniReturn& operator=(const ZelJniReturn&) = delete;
 
@@ -47,7 +45,7 @@ public:
     bool fatal() const noexcept { return iFatal; }                   // an instance of java.lang.Error
     std::int32_t known() const noexcept { return iKnown; }            // 1 once recorded, else 0
     std::uint32_t messageNumber() const noexcept { return iMessageNumber; }
-    jobject exceptionHolder() const noexcept { return iExceptionHolder; }
+    jobject exceptionHolder() const noexcept { return iExceptionHolder.get(); }
     bool addContext() const noexcept { return iAddContext; }
     const ZelWstring& firstText() const noexcept { return iFirstText; }    // the exception's class name
     const ZelWstring& secondText() const noexcept { return iSecondText; }  // its message, empty when null
@@ -61,14 +59,13 @@ public:
 private:
     // exceptionThrown once an exception is pending.
     bool takeException();
-    void releaseHolder() noexcept;
 
     JNIEnv* iEnv;
     const ZelJniManager& iManager;
     bool iFatal = false;
     std::int32_t iKnown = 0;
     std::uint32_t iMessageNumber = 0;
-    jobject iExceptionHolder = nullptr;
+    zel::GlobalRef<jobject> iExceptionHolder;  // released with the checker
     bool iAddContext = false;
     ZelWstring iFirstText;
     ZelWstring iSecondText;
