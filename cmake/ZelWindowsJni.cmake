@@ -6,7 +6,7 @@
 #   ZelISR::WinJVM  import library of jvm.dll, made by dlltool from platform/win/jvm.def
 # and, when the tests or the host program are built:
 #   zelisr_wine_jvm      a test-only jvm.dll (no JVM in the process) so that programs linking
-#                        zelplatform.dll start under Wine; never installed
+#                        zelplatform.dll start under Wine; built by tests/win/, never installed
 #   GoogleTest           built for Windows from Debian's sources (/usr/src/googletest), found by
 #                        find_package(GTest) as on Linux
 #   the emulator         CMAKE_CROSSCOMPILING_EMULATOR becomes <build>/zelisr-wine, which runs a
@@ -129,12 +129,9 @@ if(NOT ZELISR_BUILD_TESTS AND NOT ZELISR_BUILD_TOOLS)
 endif()
 
 # --- Running programs under Wine --------------------------------------------------------------
-# A jvm.dll in which there is no JVM: found by the runner, never beside the libraries.
-add_library(zelisr_wine_jvm SHARED ${ZELISR_WIN_DIR}/ZelWineJvm.cpp ${ZELISR_JVM_DEF})
-target_link_libraries(zelisr_wine_jvm PRIVATE JNI::JNI)
-set_target_properties(zelisr_wine_jvm PROPERTIES OUTPUT_NAME jvm PREFIX ""
-                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/zelisr-win/wine-jvm
-                      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/zelisr-win/wine-jvm)
+# A jvm.dll in which there is no JVM (zelisr_wine_jvm, a test fixture kept in tests/win): found
+# by the runner, never beside the libraries.
+add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/../tests/win ${PROJECT_BINARY_DIR}/tests/win)
 
 # The MinGW runtime DLLs as the compiler finds them.
 set(ZELISR_MINGW_RUNTIME_DIRS)
