@@ -64,6 +64,7 @@ void ZelLogSource::addLogInserts(std::vector<ZelWstring>& /*inserts*/) const {}
 
 ZelNamedLogSource::ZelNamedLogSource(const ZelWstring& name) : iLogSourceName(name) {}
 ZelNamedLogSource::ZelNamedLogSource(ZelWstring&& name) noexcept : iLogSourceName(std::move(name)) {}
+ZelNamedLogSource::ZelNamedLogSource(SharedName name) noexcept : iSharedName(&name.iName) {}
 ZelNamedLogSource::~ZelNamedLogSource() = default;
 
 bool ZelNamedLogSource::isNamed() const {
@@ -73,7 +74,7 @@ const char* ZelNamedLogSource::logType() const {
     return "ZelNamedLogSource";
 }
 std::string ZelNamedLogSource::logName() const {
-    return iLogSourceName.toUtf8();
+    return ownOrSharedName().toUtf8();
 }
 std::string ZelNamedLogSource::logLabel() const {
     return label().toUtf8();
@@ -97,20 +98,21 @@ bool ZelNamedLogSource::isDebugTraceActive() const {
     return traceFilter() >= kDebugLevel;
 }
 void ZelNamedLogSource::addLogInserts(std::vector<ZelWstring>& inserts) const {
-    inserts.push_back(iLogSourceName);
+    inserts.push_back(ownOrSharedName());
 }
 
 const char* ZelNamedLogSource::type() const {
     return logType();
 }
 const ZelWstring& ZelNamedLogSource::name() const {
-    return iLogSourceName;
+    return ownOrSharedName();
 }
 const ZelWstring& ZelNamedLogSource::label() const {
-    return iLogSourceName;
+    return ownOrSharedName();
 }
 void ZelNamedLogSource::setName(const ZelWstring& name) {
     iLogSourceName = name;
+    iSharedName = nullptr;
 }
 void ZelNamedLogSource::setUserTraceLevel(int level) {
     iUserTraceLevel = level;

@@ -36,6 +36,13 @@ public:
     explicit ZelNamedLogSource(const ZelWstring& name);
     // Takes the name over, without a copy.
     explicit ZelNamedLogSource(ZelWstring&& name) noexcept;
+    // Refers to a name that outlives every source built with it (a name shared by many small
+    // records, such as every service record of a listing): no copy per source. setName gives
+    // the source a name of its own again.
+    struct SharedName {
+        const ZelWstring& iName;
+    };
+    explicit ZelNamedLogSource(SharedName name) noexcept;
     ZelNamedLogSource(const ZelNamedLogSource&) = default;
     ZelNamedLogSource& operator=(const ZelNamedLogSource&) = default;
 
@@ -65,7 +72,12 @@ public:
     virtual int calculateLogFilter() const;
 
 private:
+    const ZelWstring& ownOrSharedName() const noexcept {
+        return iSharedName != nullptr ? *iSharedName : iLogSourceName;
+    }
+
     ZelWstring iLogSourceName;
+    const ZelWstring* iSharedName = nullptr;  // set instead of iLogSourceName by SharedName
     int iUserTraceLevel = -1;
     int iTraceLevel = -1;
     int iUserTraceFilter = -1;

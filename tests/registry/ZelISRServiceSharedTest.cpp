@@ -28,6 +28,16 @@ TEST(registryService, CopyHasTheFieldsAndLogSourceOfItsSourceAndStaysApart) {
     EXPECT_EQ(copy.iDocument, ZelWstring(L"document"));
 }
 
+// A listing of many services makes no copy of the log-source name per record.
+TEST(registryService, RecordsShareTheirLogSourceNameUntilOneIsRenamed) {
+    const ZelISRService first(L"a", L"", L"");
+    ZelISRService second(L"b", L"", L"");
+    EXPECT_EQ(&first.name(), &second.name());
+    second.setName(L"own");
+    EXPECT_EQ(first.name(), ZelWstring(L"ZelISRService"));
+    EXPECT_EQ(second.name(), ZelWstring(L"own"));
+}
+
 TEST(registryService, AssignmentTakesTheFieldsButNotTheLogSource) {
     ZelISRService source(L"listed", L"ns", L"");
     source.setName(L"source log name");
