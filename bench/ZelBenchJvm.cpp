@@ -1,5 +1,5 @@
-// The JVM-backed registry against bare JNI. One JVM runs in this process (JNI_CreateJavaVM), with
-// the reference registry on its class path. The adapter is the process-wide one
+// The JVM-backed registry against bare JNI. One JVM runs in this process (zelStartJvm), with the
+// reference registry on its class path. The adapter is the process-wide one
 // (ZelISRAdapter::isrAdapter() with container kind 2); the baseline ("bare") makes the same Java
 // calls on the same Java registry with method identifiers cached once, a plain ExceptionCheck
 // after each call and the same UTF-16 string copies, and nothing else.
@@ -27,6 +27,7 @@
 #include "ZelCommonStartParameters.hpp"
 #include "ZelISRAdapter.hpp"
 #include "ZelJVM.hpp"
+#include "ZelJvmLauncher.hpp"
 #include "ZelJniManager.hpp"
 #include "ZelJniReturn.hpp"
 #include "ZelLog.hpp"
@@ -39,25 +40,14 @@ ZelISRAdapter* gAdapter = nullptr;
 
 // ---- the JVM --------------------------------------------------------------------------------
 
-JNIEnv* startJvm(const std::vector<std::string>& extraOptions) {
-    std::vector<std::string> texts = {"-Djava.class.path=" ZELISR_BENCH_CLASSPATH};
-    texts.insert(texts.end(), extraOptions.begin(), extraOptions.end());
-    std::vector<JavaVMOption> options(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        options[i].optionString = const_cast<char*>(texts[i].c_str());
-        options[i].extraInfo = nullptr;
-    }
-    JavaVMInitArgs args;
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = static_cast<jint>(options.size());
-    args.options = options.data();
-    args.ignoreUnrecognized = JNI_FALSE;
-    JNIEnv* env = nullptr;
-    if (JNI_CreateJavaVM(&gVm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
-        std::fprintf(stderr, "zelisr_bench_jvm: JNI_CreateJavaVM failed\n");
+JNIEnv* startJvm(const std::vector<std::string>& options) {
+    const ZelStartedJvm started = zelStartJvm(ZELISR_BENCH_CLASSPATH, options);
+    if (started.vm == nullptr) {
+        std::fprintf(stderr, "zelisr_bench_jvm: %s\n", started.error.c_str());
         std::exit(2);
     }
-    return env;
+    gVm = started.vm;
+    return started.env;
 }
 
 // ---- the baseline: bare JNI ---------------------------------------------------------------

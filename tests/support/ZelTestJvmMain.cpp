@@ -1,10 +1,9 @@
 // main() of every JVM test executable: creates the process's one JVM with the executable's jar
-// on the class path and -Xcheck:jni, registers it with ZelJVM, and runs the tests.
+// on the class path and -Xcheck:jni (zelStartJvm), registers it with ZelJVM, and runs the tests.
 //
 // Extra JVM options can be given in the environment variable ZELISR_TEST_JVM_OPTIONS, separated
 // by spaces (for example "-Xmx256m -verbose:jni").
 #include <gtest/gtest.h>
-#include <jni.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,48 +12,28 @@
 #include <vector>
 
 #include "ZelJVM.hpp"
+#include "ZelJvmLauncher.hpp"
 #include "ZelTestJvm.hpp"
 
 #ifndef ZELISR_TEST_CLASSPATH
 #error "ZELISR_TEST_CLASSPATH must be defined as the path of the test jar"
 #endif
 
-#ifdef JNI_VERSION_10
-constexpr jint kJniVersion = JNI_VERSION_10;
-#else
-constexpr jint kJniVersion = JNI_VERSION_1_8;
-#endif
-
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
 
-    std::vector<std::string> settings{std::string("-Djava.class.path=") + ZELISR_TEST_CLASSPATH,
-                                      "-Xcheck:jni"};
+    std::vector<std::string> options{"-Xcheck:jni"};
     if (const char* extra = std::getenv("ZELISR_TEST_JVM_OPTIONS")) {
         std::istringstream words(extra);
-        for (std::string word; words >> word;) settings.push_back(word);
+        for (std::string word; words >> word;) options.push_back(word);
     }
-    std::vector<JavaVMOption> options(settings.size());
-    for (std::size_t i = 0; i < settings.size(); ++i) {
-        options[i].optionString = const_cast<char*>(settings[i].c_str());
-        options[i].extraInfo = nullptr;
-    }
-    JavaVMInitArgs args;
-    args.version = kJniVersion;
-    args.nOptions = static_cast<jint>(options.size());
-    args.options = options.data();
-    args.ignoreUnrecognized = JNI_FALSE;
-
-    JavaVM* vm = nullptr;
-    JNIEnv* env = nullptr;
-    const jint rc = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args);
-    if (rc != JNI_OK) {
-        std::fprintf(stderr, "JNI_CreateJavaVM failed (%d) with class path %s\n", static_cast<int>(rc),
-                     ZELISR_TEST_CLASSPATH);
+    const ZelStartedJvm started = zelStartJvm(ZELISR_TEST_CLASSPATH, options);
+    if (started.vm == nullptr) {
+        std::fprintf(stderr, "%s (class path %s)\n", started.error.c_str(), ZELISR_TEST_CLASSPATH);
         return 1;
     }
-    zelTestSetJvm(vm, ZELISR_TEST_CLASSPATH);
-    ZelJVM::setJavaVM(vm);
+    zelTestSetJvm(started.vm, ZELISR_TEST_CLASSPATH);
+    ZelJVM::setJavaVM(started.vm);
 
     const int result = RUN_ALL_TESTS();
     std::fflush(stdout);
