@@ -100,7 +100,9 @@ public:
         bool iClosed = false;
     };
 
-    // Entry items take a new trace id and store it where the caller says.
+    // Entry items take a new trace id and store it where the caller says. The bool argument of
+    // the Fast items is part of the interface hosts compile against and carries nothing: callers
+    // pass true.
     class ZEL_PLATFORM_API FastEntryItem : public Item {
     public:
         FastEntryItem(const char* function, ZelTraceId* traceId, bool flag);

@@ -178,8 +178,6 @@ void ZelISRAdapterJniManager::initialise() {
             methods.push_back({nullptr, 0, nullptr, nullptr});
             table = &methods[first];
         }
-        // The class record's last three members are reserved by the bridge's table layout and
-        // stay zero.
         classes.push_back({iClasses[c].slot(), zel::kClassPaths[c], table, nullptr, nullptr, 0});
     }
     classes.push_back({nullptr, nullptr, nullptr, nullptr, nullptr, 0});
@@ -215,6 +213,8 @@ bool ZelISRAdapterJniManager::checkForKnownExceptions(JNIEnv* env, jobject excep
     if (zel::tracing()) traceId = ZelLog::writeEntry(zel::kCheckForKnownExceptions);
 
     jclass known = javaClass(JavaClass::RzRecoverableException);
+    // An exception that is not a known one ends the hook without an exit record: trace readers
+    // that pair the hook's records rely on this shape, so it is kept.
     if (known == nullptr || exception == nullptr || !env->IsInstanceOf(exception, known)) return false;
 
     // The holder: a one-element array that keeps the exception alive after this frame.

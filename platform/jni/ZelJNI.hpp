@@ -24,6 +24,8 @@ public:
         jclass* iClass;
         const char* iName;  // JNI path, "com/quarn/broker/isr/ISRAdapter"
         MethodInfo* iMethods;
+        // Reserved by the table layout that catalogues are built against; always zero. They stay,
+        // unused, so that the record keeps its size and member offsets.
         void* iReserved1;
         void* iReserved2;
         std::int32_t iReserved3;
