@@ -21,7 +21,7 @@ SKIP = ("min_time:", "iterations:", "repeats:")
 
 GOAL_JVM = 1.10
 GOAL_LIST = 1.10
-GOAL_SCALE = 1.25
+GOAL_SCALE = 1.10  # a listing's per-element growth from 10^3 to 10^6: the adapter's over bare JNI's
 GOAL_MEM = 1.15
 GOAL_TRACE = 2.0
 GOAL_EXTRA_MIB = 16.0  # the constant allowed beside the result of a listing
@@ -203,14 +203,18 @@ def main():
         if sizes and sizes[0] == 1000 and sizes[-1] == 1000000:
             sa = per[1000000][0] / per[1000][0] if per[1000][0] and per[1000000][0] else None
             sb = per[1000000][1] / per[1000][1] if per[1000][1] and per[1000000][1] else None
-            scale_rows.append([op, fmt(sa), fmt(sb), verdict(sa, GOAL_SCALE)])
-            goals[f"list {op} 10^6/10^3 per element"] = verdict(sa, GOAL_SCALE)
+            # Bare JNI's cost per element grows too (the Java heap sets that); what the adapter
+            # controls is how much more its own grows.
+            rel = sa / sb if sa and sb else None
+            scale_rows.append([op, fmt(sa), fmt(sb), fmt(rel), verdict(rel, GOAL_SCALE)])
+            goals[f"list {op} 10^6/10^3 per element, adapter over bare"] = verdict(rel, GOAL_SCALE)
             out["sections"].setdefault("listing_scale", []).append(
-                {"op": op, "adapter_1e6_over_1e3": sa, "bare_1e6_over_1e3": sb, "goal": GOAL_SCALE})
+                {"op": op, "adapter_1e6_over_1e3": sa, "bare_1e6_over_1e3": sb, "adapter_over_bare": rel,
+                 "goal": GOAL_SCALE})
     table(f"3. Listings, time per element (goal: adapter/bare <= {GOAL_LIST} at 10^5)",
           ["listing", "records", "adapter", "bare JNI", "ratio", "goal"], rows)
-    table(f"3b. Per-element cost at 10^6 over 10^3 (goal: adapter <= {GOAL_SCALE})",
-          ["listing", "adapter", "bare JNI", "goal"], scale_rows)
+    table(f"3b. Per-element cost at 10^6 over 10^3 (goal: adapter's growth / bare JNI's growth <= {GOAL_SCALE})",
+          ["listing", "adapter", "bare JNI", "adapter/bare", "goal"], scale_rows)
     out["sections"]["listings"] = data
 
     # 3c. Memory of the listings.
@@ -314,21 +318,21 @@ def main():
                           "adapter/bare"], rows)
     out["sections"]["threads"] = data
 
-    # Parts of one JVM-backed operation.
+    # 7. Steps of an operation: single JNI steps (the BM_*_part_* benchmarks).
     rows, data = [], []
     for base, params in sorted(pairs):
         if "_part_" not in base:
             continue
         a, b = get(base, params, "adapter"), get(base, params, "bare")
-        part = base[len("BM_"):].replace("_part_", " ") + (" " + params if params else "")
+        step = base[len("BM_"):].replace("_part_", " ") + (" " + params if params else "")
         diff = a["ns"] - b["ns"] if a and b else None
-        rows.append([part, fmt_ns(a and a["ns"]), fmt_ns(b and b["ns"]), fmt_ns(diff), fmt(allocs(a), 1),
+        rows.append([step, fmt_ns(a and a["ns"]), fmt_ns(b and b["ns"]), fmt_ns(diff), fmt(allocs(a), 1),
                      fmt(allocs(b), 1)])
-        data.append({"part": part, "adapter_ns": a and a["ns"], "bare_ns": b and b["ns"], "difference_ns": diff,
+        data.append({"step": step, "adapter_ns": a and a["ns"], "bare_ns": b and b["ns"], "difference_ns": diff,
                      "adapter_allocs": allocs(a), "bare_allocs": allocs(b)})
-    table("Parts of an operation (what the adapter does, against the least a caller does in its place)",
-          ["part", "adapter", "bare", "difference", "allocs adapter", "allocs bare"], rows)
-    out["sections"]["parts"] = data
+    table("7. Steps of an operation (what the adapter does, against the least a caller does in its place)",
+          ["step", "adapter", "bare", "difference", "allocs adapter", "allocs bare"], rows)
+    out["sections"]["steps"] = data
 
     missed = [k for k, v in goals.items() if v == "MISSED"]
     print()
