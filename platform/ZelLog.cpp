@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -63,39 +64,27 @@ void appendMessageNumber(std::string& out, std::uint32_t messageNumber) {
     out += 'L';
 }
 
-// "2026-12-22T17:05:01.123Z" for milliseconds since 1970-01-01T00:00:00Z (proleptic Gregorian).
+// "2026-12-22T17:05:01.123Z" for milliseconds since 1970-01-01T00:00:00Z, through the C
+// library's calendar (gmtime_r / gmtime_s) and strftime.
 void appendUtcTime(std::string& out, long long epochMs) {
-    long long days = epochMs / 86400000;
-    long long msOfDay = epochMs % 86400000;
-    if (msOfDay < 0) {
-        msOfDay += 86400000;
-        --days;
+    long long seconds = epochMs / 1000;
+    long long ms = epochMs % 1000;
+    if (ms < 0) {
+        ms += 1000;
+        --seconds;
     }
-    // Civil date from a day count, by 400-year eras of 146097 days starting on 0000-03-01.
-    days += 719468;
-    const long long era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
-    const unsigned day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-    const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-    const long long year = static_cast<long long>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
-
-    const auto ms = static_cast<unsigned>(msOfDay);
-    appendPadded(out, static_cast<unsigned>(year), 4);
-    out += '-';
-    appendPadded(out, month, 2);
-    out += '-';
-    appendPadded(out, day, 2);
-    out += 'T';
-    appendPadded(out, ms / 3600000, 2);
-    out += ':';
-    appendPadded(out, ms / 60000 % 60, 2);
-    out += ':';
-    appendPadded(out, ms / 1000 % 60, 2);
+    const auto time = static_cast<std::time_t>(seconds);
+    std::tm calendar{};
+#if defined(_WIN32)
+    const bool converted = gmtime_s(&calendar, &time) == 0;
+#else
+    const bool converted = gmtime_r(&time, &calendar) != nullptr;
+#endif
+    char text[32];
+    const std::size_t length = converted ? std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &calendar) : 0;
+    out.append(text, length);
     out += '.';
-    appendPadded(out, ms % 1000, 3);
+    appendPadded(out, static_cast<unsigned>(ms), 3);
     out += 'Z';
 }
 
