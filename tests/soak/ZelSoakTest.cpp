@@ -29,7 +29,8 @@
 //     Judged only when the Java heap has one size from the start, as CTest runs this executable
 //     (ZELISR_TEST_JVM_OPTIONS="-Xms256m -Xmx256m -XX:+AlwaysPreTouch"): a growing heap raises
 //     the resident memory by itself. Run directly without it, or under AddressSanitizer (whose
-//     quarantine holds freed memory), the figures are printed, not judged.
+//     quarantine holds freed memory) or ThreadSanitizer (whose own memory grows through the
+//     first seconds of a run), the figures are printed, not judged.
 // The run prints its figures to standard output: operations per second, failures, injected
 // failures, heap and global references at both points, and the resident-memory samples.
 //
@@ -246,9 +247,29 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
+// ThreadSanitizer's own memory (the history it keeps of each thread, the state of every lock and
+// of the memory a run touches) grows by some 60 to 110 MiB over the first two or three seconds of
+// a stress run, longer on a loaded machine, and is then flat or falls: under it, resident memory
+// over a run of a few seconds says nothing about leaks either.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 bool residentJudged(const Memory& memory) {
     if (kAddressSanitizer) {
         std::printf("[memory] resident memory not judged: AddressSanitizer holds freed memory\n");
+        return false;
+    }
+    if (kThreadSanitizer) {
+        std::printf("[memory] resident memory not judged: ThreadSanitizer's own memory grows\n");
         return false;
     }
     if (memory.resident < 0) {
