@@ -55,7 +55,7 @@ TEST(ZelCatalogueNoClassTest, OnlyTheOperationNeedingTheMissingClassFails) {
             adapter->stopMessageFlow(ZelWstring(L"a"), ZelWstring(L"b"), ZelWstring(L"c"), ZelWstring(L"d"));
         });
         ASSERT_TRUE(caught.has_value());
-        EXPECT_EQ(caught->exceptionType, "recoverable");
+        EXPECT_FALSE(caught->fatal);
         EXPECT_EQ(caught->itemType, 4);
         EXPECT_EQ(caught->details.messageNumber(), 0xC0000E75u);
         EXPECT_EQ(caught->details.functionName(), "ZelISRAdapterImpl::stopMessageFlow");

@@ -51,7 +51,7 @@ TEST(ZelCatalogueNoMethodTest, MigrationFailsAtTheMissingMethodAndOtherOperation
 
     const auto caught = zelcat::raisedBy([&] { adapter->migratePoliciesFromISR(); });
     ASSERT_TRUE(caught.has_value());
-    EXPECT_EQ(caught->exceptionType, "recoverable");
+    EXPECT_FALSE(caught->fatal);
     EXPECT_EQ(caught->itemType, 4);
     EXPECT_EQ(caught->details.messageNumber(), 0xC0000E75u);
     EXPECT_EQ(caught->details.functionName(), "ZelISRAdapterImpl::migratePoliciesFromISR");

@@ -1,6 +1,6 @@
 // Helpers of the catalogue tests, on top of the JVM harness: registry exceptions made through
 // JNI, a known exception thrown by a real scripted registry call, a check of which catalogue
-// entries were filled, and catching a native exception with its details.
+// entries were filled, and raisedBy (ZelRaisedBy.hpp) for catching a native exception.
 //
 // Every helper that calls Java checks for a Java exception right after the call, so that
 // -Xcheck:jni has nothing to report, and turns an unexpected one into a test failure.
@@ -21,6 +21,7 @@
 #include "ZelISRAdapterJniManager.hpp"
 #include "ZelJNI.hpp"
 #include "ZelLog.hpp"
+#include "ZelRaisedBy.hpp"
 #include "ZelTestJvm.hpp"
 #include "ZelWstring.hpp"
 
@@ -103,29 +104,8 @@ inline std::vector<std::string> utf8(const std::vector<ZelWstring>& texts) {
     return result;
 }
 
-// What a caught native exception carried.
-struct Caught {
-    ZelExceptionDetails details;
-    int itemType;
-    std::string exceptionType;  // "recoverable" or "fatal"
-};
-
-// Runs call and returns the native exception it raised; no exception, or one of another kind, is
-// a test failure and gives an empty result.
-inline std::optional<Caught> raisedBy(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const ZelRecoverableException& raised) {
-        return Caught{raised.details(), raised.itemType(), "recoverable"};
-    } catch (const ZelFatalException& raised) {
-        return Caught{raised.details(), raised.itemType(), "fatal"};
-    } catch (const std::exception& other) {
-        ADD_FAILURE() << "unexpected exception: " << other.what();
-        return std::nullopt;
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return std::nullopt;
-}
+// A native exception caught with its details (ZelRaisedBy.hpp).
+using zeltest::raisedBy;
 
 // Every class reference and method identifier of the catalogue is set, except the given ones,
 // which are null.

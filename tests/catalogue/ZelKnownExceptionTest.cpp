@@ -241,7 +241,7 @@ TEST_F(ZelKnownExceptionTest, InsertWhoseToStringThrowsRaisesTheElementFailure) 
 
     ASSERT_TRUE(caught.has_value());
     const ZelExceptionDetails& details = caught->details;
-    EXPECT_EQ(caught->exceptionType, "fatal");
+    EXPECT_TRUE(caught->fatal);
     EXPECT_EQ(caught->itemType, 3);
     EXPECT_EQ(details.messageNumber(), 0xC0001116u);
     EXPECT_EQ(utf8(details.inserts()), (std::vector<std::string>{"CallObjectMethod() failed"}));
@@ -310,7 +310,7 @@ TEST_F(ZelKnownExceptionTest, CheckerLetsTheElementFailurePass) {
     const auto caught = zelcat::raisedBy([&] { checker.processRootKnownException(details); });
 
     ASSERT_TRUE(caught.has_value());
-    EXPECT_EQ(caught->exceptionType, "fatal");
+    EXPECT_TRUE(caught->fatal);
     EXPECT_EQ(caught->details.messageNumber(), 0xC0001116u);
     EXPECT_EQ(utf8(caught->details.inserts()), (std::vector<std::string>{"CallObjectMethod() failed"}));
 }

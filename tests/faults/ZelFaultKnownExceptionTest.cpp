@@ -10,62 +10,45 @@
 #include <string>
 #include <vector>
 
+#include "ZelCallPoints.hpp"
 #include "ZelCaptureSink.hpp"
 #include "ZelFaultSupport.hpp"
 
 namespace {
 
+using zelcall::kJavaNumber;
+using zelcall::kKnownClass;
 using zelfault::FaultTest;
-using zelfault::kJavaNumber;
-using zelfault::kKnownClass;
 using zelfault::Strings;
 
 const char* const kProcessKnownException = "ZelISRAdapterJniManager::processKnownException";
-const char* const kTrace = "scripted trace";
-const char* const kMessage = "scripted trace [first, second]";
+const char* const kTrace = zelcall::kJavaTrace;
+const char* const kMessage = zelcall::kJavaMessage;
 
-// Where the known exception is thrown.
+// Where the known exception is thrown: call points of the shared table.
 struct Host {
     const char* name;
+    const char* operation;
     const char* key;
-    int skip;
-    const char* label;
-    const char* function;
-    std::function<void(ZelISRAdapter&)> prepare;
-    std::function<void(ZelISRAdapter&)> run;
+    int element;
 };
 
-std::vector<Host> hosts() {
-    return {
-        {"deleteBTD", "ISRAdapter.deleteBTD", 0, "method_com_quarn_broker_isr_ISRAdapter_deleteBTD",
-         "ZelISRAdapterImpl::deleteBTD", [](ZelISRAdapter&) {}, [](ZelISRAdapter& a) { a.deleteBTD(L"b"); }},
-        {"getBTDNames, second element", "BTDDocument.getName", 1,
-         "method_com_quarn_broker_isr_BTDDocument_getName", "ZelISRAdapterImpl::getBTDNames",
-         [](ZelISRAdapter& a) {
-             ZelWstring uri;
-             a.createBTD(L"b1", L"c1", uri);
-             a.createBTD(L"b2", L"c2", uri);
-         },
-         [](ZelISRAdapter& a) {
-             ZelWstring names;
-             a.getBTDNames(names);
-         }},
-        {"stopMessageFlow", "MessageFlowProxy.stopMessageFlow", 0, "MessageFlowProxy_stopMessageFlow",
-         "ZelISRAdapterImpl::stopMessageFlow", [](ZelISRAdapter&) {},
-         [](ZelISRAdapter& a) { a.stopMessageFlow(L"1", L"2", L"3", L"4"); }},
-    };
-}
+const std::vector<Host> kHosts = {
+    {"deleteBTD", "deleteBTD", "ISRAdapter.deleteBTD", 0},
+    {"getBTDNames, second element", "getBTDNames", "BTDDocument.getName", 1},
+    {"stopMessageFlow", "stopMessageFlow", "MessageFlowProxy.stopMessageFlow", 0},
+};
 
 // The known exception with Java objects as inserts, the local references released.
-void failKnownWith(const Host& host, const std::vector<jobject>& inserts) {
+void failKnownWith(const zelcall::CallPoint& host, const std::vector<jobject>& inserts) {
     ZelScript::failKnownObjects(host.key, kJavaNumber, kTrace, inserts);
     for (jobject insert : inserts) {
         if (insert != nullptr) zelTestEnv()->DeleteLocalRef(insert);
     }
 }
 
-void failKnown(const Host& host) {
-    ZelScript::failKnown(host.key, kJavaNumber, kTrace, {"first", "second"});
+void failKnown(const zelcall::CallPoint& host) {
+    ZelScript::failKnown(host.key, kJavaNumber, kTrace, zelcall::javaInserts());
 }
 
 jobject text(const char* value) {
@@ -80,7 +63,7 @@ enum class Outcome {
 
 struct Case {
     const char* name;
-    std::function<void(const Host&)> arrange;
+    std::function<void(const zelcall::CallPoint&)> arrange;
     Outcome outcome;
     std::uint32_t number = kJavaNumber;
     Strings inserts = {};
@@ -91,20 +74,20 @@ struct Case {
 std::vector<Case> cases() {
     return {
         {"getNativeMessageNumber throws while the exception is recognised",
-         [](const Host& h) {
+         [](const zelcall::CallPoint& h) {
              failKnown(h);
              ZelScript::failRuntime("RzException.getNativeMessageNumber", std::string("number failure"));
          },
          Outcome::Ordinary},
         {"getNativeMessageNumber throws while the exception is read",
-         [](const Host& h) {
+         [](const zelcall::CallPoint& h) {
              failKnown(h);
              ZelScript::failRuntime("RzException.getNativeMessageNumber", std::string("number failure"));
              ZelScript::skip("RzException.getNativeMessageNumber", 1);
          },
          Outcome::Known},
         {"getNativeMessageNumber wider than 32 bits",
-         [](const Host& h) {
+         [](const zelcall::CallPoint& h) {
              failKnown(h);
              JNIEnv* env = zelTestEnv();
              jobject number = zelBoxLong(env, static_cast<std::int64_t>(0x7A5B3C1DC0002A01ULL));
@@ -116,13 +99,13 @@ std::vector<Case> cases() {
          {"first", "second"},
          kTrace},
         {"getTraceText throws",
-         [](const Host& h) {
+         [](const zelcall::CallPoint& h) {
              failKnown(h);
              ZelScript::failRuntime("RzException.getTraceText", std::string("trace failure"));
          },
          Outcome::Known},
         {"getTraceText returns null",
-         [](const Host& h) {
+         [](const zelcall::CallPoint& h) {
              failKnown(h);
              ZelScript::returnNull("RzException.getTraceText");
          },
@@ -131,13 +114,13 @@ std::vector<Case> cases() {
          {"first", "second"},
          ""},
         {"getInserts throws",
-         [](const Host& h) {
+         [](const zelcall::CallPoint& h) {
              failKnown(h);
              ZelScript::failError("RzException.getInserts", "inserts failure");
          },
          Outcome::Known},
         {"getInserts returns null",
-         [](const Host& h) {
+         [](const zelcall::CallPoint& h) {
              failKnown(h);
              ZelScript::returnNull("RzException.getInserts");
          },
@@ -146,7 +129,7 @@ std::vector<Case> cases() {
          {},
          kTrace},
         {"null inserts among the others leave no gap",
-         [](const Host& h) {
+         [](const zelcall::CallPoint& h) {
              failKnownWith(h, {nullptr, text("a"), nullptr, zelBoxInteger(zelTestEnv(), 5)});
          },
          Outcome::Known,
@@ -155,14 +138,14 @@ std::vector<Case> cases() {
          kTrace,
          "scripted trace [null, a, null, 5]"},
         {"an insert whose toString throws",
-         [](const Host& h) {
+         [](const zelcall::CallPoint& h) {
              failKnownWith(h, {text("a"), ZelScript::badInsert("throw"), text("c")});
          },
          Outcome::InsertFailure,
          zelfault::kInsertReadFailure,
          {"CallObjectMethod() failed"}},
         {"an insert whose toString returns null",
-         [](const Host& h) {
+         [](const zelcall::CallPoint& h) {
              failKnownWith(h, {text("a"), ZelScript::badInsert("null"), text("c")});
          },
          Outcome::Known,
@@ -174,42 +157,46 @@ std::vector<Case> cases() {
 }
 
 TEST_F(FaultTest, AKnownExceptionThatMisbehavesWhileItIsRead) {
-    for (const Host& host : hosts()) {
+    for (const Host& where : kHosts) {
+        const zelcall::CallPoint* found = zelcall::findPoint(where.operation, where.key, where.element);
+        ASSERT_NE(found, nullptr);
+        const zelcall::CallPoint& host = *found;
+        const std::string function = host.op->function;
         for (const Case& c : cases()) {
-            SCOPED_TRACE(std::string(host.name) + ": " + c.name);
+            SCOPED_TRACE(std::string(where.name) + ": " + c.name);
             ZelScript::reset();
-            host.prepare(adapter());
+            host.op->prepare(adapter());
             c.arrange(host);
-            if (host.skip > 0) ZelScript::skip(host.key, host.skip);
+            if (host.element > 0) ZelScript::skip(host.key, host.element);
 
+            zelcall::Outs outs;
             ZelCaptureSink sink(4);
-            const auto raised = zelfault::raisedBy([&] { host.run(adapter()); });
+            const auto raised = zeltest::raisedBy([&] { host.op->run(adapter(), outs); });
             const std::vector<ZelLogRecord> records = sink.records();
             ASSERT_TRUE(raised.has_value());
-            const ZelTraceId operationId =
-                zelfault::traceIdOf(records, ZelLogKind::DebugEntry, host.function);
+            const ZelTraceId operationId = zelfault::traceIdOf(records, ZelLogKind::DebugEntry, function);
             EXPECT_NE(operationId, 0u);
 
             zelfault::Expected expected;
-            std::string function = host.function;
+            std::string raising = function;
             ZelTraceId traceId = operationId;
             switch (c.outcome) {
                 case Outcome::Known:
                     expected = {false, c.number, c.inserts, true, c.traceText, c.javaMessage};
                     break;
                 case Outcome::Ordinary:
-                    expected = {false, zelfault::kCallFailure,
-                                zelfault::ordinaryInserts(host.label, kKnownClass, c.javaMessage)};
+                    expected = {false, zelcall::kCallFailure,
+                                zelcall::ordinaryInserts(host.label, kKnownClass, c.javaMessage)};
                     break;
                 case Outcome::InsertFailure:
                     expected = {true, c.number, c.inserts};
                     expected.file = "registry/ZelISRAdapterJniManager";
-                    function = kProcessKnownException;
+                    raising = kProcessKnownException;
                     traceId = zelfault::traceIdOf(records, ZelLogKind::Entry, kProcessKnownException);
                     EXPECT_NE(traceId, 0u);
                     break;
             }
-            zelfault::expectRaised(*raised, expected, function, traceId, host.label);
+            zelfault::expectRaised(*raised, expected, raising, traceId, host.label);
             zelfault::expectAdapterStillWorks(adapter());
         }
     }

@@ -5,18 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "ZelCallPoints.hpp"
 #include "ZelCaptureSink.hpp"
 #include "ZelFaultSupport.hpp"
 
 namespace {
 
-using zelfault::Fault;
+using zelcall::Fault;
 using zelfault::FaultTest;
 using zelfault::Strings;
 
-const char* const kConstructor = "ZelISRAdapterImpl::ZelISRAdapterImpl";
 const char* const kDestructor = "ZelISRAdapterImpl::~ZelISRAdapterImpl";
-const char* const kGetInstanceLabel = "ISRAdapter_getInstance";
 
 // The Java calls since the last clear, without the reads of a known exception's accessors.
 Strings registryCalls() {
@@ -28,29 +27,31 @@ Strings registryCalls() {
 }
 
 TEST_F(FaultTest, AConstructionWhoseGetInstanceFailsLeavesNoAdapter) {
-    for (const Fault fault : {Fault::Known, Fault::Runtime, Fault::Error, Fault::Null}) {
-        SCOPED_TRACE(zelfault::faultName(fault));
+    const zelcall::CallPoint& point = zelcall::constructionPoint();
+    const std::string constructor = point.op->function;
+    for (const Fault fault : zelcall::faultsOf(point)) {
+        SCOPED_TRACE(zelcall::faultName(fault));
         ZelISRAdapter* current = zelfault::jvmAdapter();
         ASSERT_NE(current, nullptr);
         delete current;
         ZelScript::reset();
-        zelfault::inject(fault, "ISRAdapter.getInstance");
+        zelcall::inject(fault, point.key);
         {
             ZelCaptureSink sink(4);
-            const auto raised = zelfault::raisedBy([] { ZelISRAdapter::isrAdapter(L"broker"); });
+            const auto raised = zeltest::raisedBy([] { ZelISRAdapter::isrAdapter(L"broker"); });
             const std::vector<ZelLogRecord> records = sink.records();
-            const ZelTraceId traceId = zelfault::traceIdOf(records, ZelLogKind::Entry, kConstructor);
+            const ZelTraceId traceId = zelfault::traceIdOf(records, ZelLogKind::Entry, constructor);
             EXPECT_NE(traceId, 0u);
             ASSERT_TRUE(raised.has_value());
-            zelfault::expectRaised(*raised, zelfault::expectedFor(fault, kGetInstanceLabel), kConstructor,
-                                   traceId, kGetInstanceLabel);
-            EXPECT_EQ(zelfault::traceIdOf(records, ZelLogKind::Exit, kConstructor), 0u);
+            zelfault::expectRaised(*raised, zelfault::expectedFor(fault, point.label), constructor, traceId,
+                                   point.label);
+            EXPECT_EQ(zelfault::traceIdOf(records, ZelLogKind::Exit, constructor), 0u);
             EXPECT_EQ(zelfault::traceIdOf(records, ZelLogKind::Entry, kDestructor), 0u)
                 << "the destructor of a half-built adapter ran";
         }
         // Nothing was registered: the next request constructs again, and fails again.
         ZelScript::clearCalls();
-        EXPECT_TRUE(zelfault::raisedBy([] { ZelISRAdapter::isrAdapter(L"broker"); }).has_value());
+        EXPECT_TRUE(zeltest::raisedBy([] { ZelISRAdapter::isrAdapter(L"broker"); }).has_value());
         EXPECT_EQ(registryCalls(), Strings{"ISRAdapter.getInstance()"});
 
         ZelScript::reset();
@@ -81,7 +82,8 @@ TEST_F(FaultTest, DestructionMakesNoJavaCallWritesNoErrorAndUnregisters) {
     ZelCaptureSink sink(3);
     ZelISRAdapter* fresh = zelfault::jvmAdapter();
     ASSERT_NE(fresh, nullptr);
-    EXPECT_NE(zelfault::traceIdOf(sink.records(), ZelLogKind::Entry, kConstructor), 0u)
+    EXPECT_NE(
+        zelfault::traceIdOf(sink.records(), ZelLogKind::Entry, zelcall::constructionPoint().op->function), 0u)
         << "the next request built no adapter";
     EXPECT_EQ(ZelScript::calls(), Strings{"ISRAdapter.getInstance()"});
     zelfault::expectAdapterStillWorks(*fresh);

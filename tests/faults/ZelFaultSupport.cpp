@@ -16,70 +16,16 @@ ZelISRAdapter* jvmAdapter() {
     return adapter;
 }
 
-const char* faultName(Fault fault) {
-    switch (fault) {
-        case Fault::Known:
-            return "known exception";
-        case Fault::Runtime:
-            return "RuntimeException";
-        case Fault::Error:
-            return "Error";
-        case Fault::Null:
-            return "null";
-        case Fault::NullElement:
-            return "null element";
-    }
-    return "?";
-}
-
-void inject(Fault fault, const std::string& key, int skip, int nullIndex) {
-    switch (fault) {
-        case Fault::Known:
-            ZelScript::failKnown(key, kJavaNumber, "scripted trace", {"first", "second"});
-            break;
-        case Fault::Runtime:
-            ZelScript::failRuntime(key, std::string("runtime failure"));
-            break;
-        case Fault::Error:
-            ZelScript::failError(key, "error failure");
-            break;
-        case Fault::Null:
-            ZelScript::returnNull(key);
-            break;
-        case Fault::NullElement:
-            ZelScript::nullElement(key, nullIndex);
-            break;
-    }
-    if (skip > 0) ZelScript::skip(key, skip);
-}
-
-Strings utf8(const std::vector<ZelWstring>& texts) {
-    Strings result;
-    for (const ZelWstring& text : texts) result.push_back(text.toUtf8());
-    return result;
-}
-
-Strings ordinaryInserts(const std::string& label, const std::string& javaClass, const std::string& message) {
-    return {"Error Making JNI Call: " + label, label, javaClass, message};
-}
-
 Expected expectedFor(Fault fault, const std::string& label) {
-    switch (fault) {
-        case Fault::Known:
-            return {false, kJavaNumber,      {"first", "second"},
-                    true,  "scripted trace", "scripted trace [first, second]"};
-        case Fault::Runtime:
-            return {false, kCallFailure,
-                    ordinaryInserts(label, "java.lang.RuntimeException", "runtime failure")};
-        case Fault::Error:
-            return {true,
-                    kFatalCallFailure,
-                    {"Fatal Error Making JNI Call: " + label, label, "java.lang.Error", "error failure"}};
-        case Fault::Null:
-        case Fault::NullElement:
-            return {false, kUnexpectedNull, {"Unexpected NULL returned from JNI Call in: " + label, label}};
+    const zelcall::Outcome outcome = zelcall::outcomeOf(fault, label);
+    Expected expected{outcome.fatal, outcome.number, outcome.inserts};
+    if (zelcall::isKnown(fault)) {
+        expected.known = true;
+        expected.traceText = zelcall::kJavaTrace;
+        expected.javaMessage = zelcall::kJavaMessage;
+        expected.javaClass = zelcall::javaThrown(fault).javaClass;
     }
-    return {};
+    return expected;
 }
 
 void expectRaised(const Raised& raised, const Expected& expected, const std::string& function,
@@ -106,11 +52,12 @@ void expectRaised(const Raised& raised, const Expected& expected, const std::str
     EXPECT_NE(dynamic_cast<const ZelRecoverableException*>(&nested), nullptr);
     EXPECT_EQ(nested.itemType(), 4);
     EXPECT_EQ(ZelLog::messageNumberText(nested.details().messageNumber()),
-              ZelLog::messageNumberText(kCallFailure));
+              ZelLog::messageNumberText(zelcall::kCallFailure));
     EXPECT_EQ(nested.details().traceId(), 0u);
     EXPECT_EQ(nested.details().functionName(), function);
     EXPECT_EQ(nested.details().sourceFile(), kRaiseFile);
-    EXPECT_EQ(utf8(nested.details().inserts()), ordinaryInserts(label, kKnownClass, expected.javaMessage));
+    EXPECT_EQ(zeltest::insertsOf(nested.details()),
+              zelcall::ordinaryInserts(label, expected.javaClass, expected.javaMessage));
 }
 
 ZelTraceId traceIdOf(const std::vector<ZelLogRecord>& records, ZelLogKind kind, const std::string& function) {

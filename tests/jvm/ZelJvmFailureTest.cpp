@@ -1,16 +1,16 @@
-// How a failed Java call leaves the JVM-backed registry: one table of call points (every Java
-// call of every operation, with its label) crossed with the ways a call can fail, each checked
-// at the debug level with add-context on and at the trace level with add-context off; then what
-// the out-parameters hold at each failure point.
+// How a failed Java call leaves the JVM-backed registry: the shared table of call points
+// (ZelCallPoints.hpp: every Java call of every operation, with its label) crossed with the ways a
+// call can fail, each checked at the debug level with add-context on and at the trace level with
+// add-context off; then what the out-parameters hold at each failure point.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "ZelCallPoints.hpp"
 #include "ZelCaptureSink.hpp"
 #include "ZelJNI.hpp"
 #include "ZelJvmRegistrySupport.hpp"
@@ -19,6 +19,14 @@
 namespace {
 
 using Strings = std::vector<std::string>;
+using zelcall::CallPoint;
+using zelcall::Fault;
+using zelcall::faultName;
+using zelcall::kCallFailure;
+using zelcall::kJavaNumber;
+using zelcall::twoBTDs;
+using zelcall::twoPolicies;
+using zelcall::twoServices;
 using zeljvm::JvmAdapterTest;
 using zeljvm::raisedBy;
 using zeljvm::utf8;
@@ -27,456 +35,18 @@ const wchar_t* const kBTDType = L"BusinessTransactionDefinition";
 const std::string kBTDUri = "/apiv1/business/businesstransactions/";
 const std::string kRaiseFile = "registry/ZelISRAdapterImpl";
 
-constexpr std::uint32_t kCallFailure = 0xC0000E75;
-constexpr std::uint32_t kFatalCallFailure = 0xC0000E76;
-constexpr std::uint32_t kUnexpectedNull = 0xC0000E77;
-constexpr std::uint32_t kJavaNumber = 0x7A00A001;
-
-enum class Fault { Known, KnownSubclass, Runtime, RuntimeNoMessage, PlainRz, Error, Null, NullElement };
-
-const char* faultName(Fault fault) {
-    switch (fault) {
-        case Fault::Known:
-            return "known";
-        case Fault::KnownSubclass:
-            return "known subclass";
-        case Fault::Runtime:
-            return "runtime";
-        case Fault::RuntimeNoMessage:
-            return "runtime without message";
-        case Fault::PlainRz:
-            return "RzException that is not recoverable";
-        case Fault::Error:
-            return "Error";
-        case Fault::Null:
-            return "null result";
-        case Fault::NullElement:
-            return "null element";
-    }
-    return "?";
-}
-
-void apply(Fault fault, const char* key) {
-    switch (fault) {
-        case Fault::Known:
-            ZelScript::failKnown(key, kJavaNumber, "scripted failure", {"first", "second"});
-            break;
-        case Fault::KnownSubclass:
-            ZelScript::failKnownSubclass(key, kJavaNumber, "scripted failure", {"first", "second"});
-            break;
-        case Fault::Runtime:
-            ZelScript::failRuntime(key, "runtime failure");
-            break;
-        case Fault::RuntimeNoMessage:
-            ZelScript::failRuntime(key, std::nullopt);
-            break;
-        case Fault::PlainRz:
-            ZelScript::failRz(key, kJavaNumber, "plain failure");
-            break;
-        case Fault::Error:
-            ZelScript::failError(key, "error failure");
-            break;
-        case Fault::Null:
-            ZelScript::returnNull(key);
-            break;
-        case Fault::NullElement:
-            ZelScript::nullElement(key, 1);
-            break;
-    }
-}
-
-bool isKnown(Fault fault) {
-    return fault == Fault::Known || fault == Fault::KnownSubclass;
-}
-
-// The class name and message of the Java exception, as the checker describes it.
-std::pair<std::string, std::string> javaTexts(Fault fault) {
-    switch (fault) {
-        case Fault::Known:
-            return {"com.quarn.broker.plugin.RzRecoverableException", "scripted failure [first, second]"};
-        case Fault::KnownSubclass:
-            return {"zelisr.script.ScriptedRecoverableException", "scripted failure [first, second]"};
-        case Fault::Runtime:
-            return {"java.lang.RuntimeException", "runtime failure"};
-        case Fault::RuntimeNoMessage:
-            return {"java.lang.RuntimeException", ""};
-        case Fault::PlainRz:
-            return {"com.quarn.broker.plugin.RzException", "plain failure"};
-        case Fault::Error:
-            return {"java.lang.Error", "error failure"};
-        default:
-            return {};
-    }
-}
-
-Strings ordinaryInserts(const std::string& label, Fault fault) {
-    const auto [className, message] = javaTexts(fault);
-    return {"Error Making JNI Call: " + label, label, className, message};
-}
-
-struct Expected {
-    bool fatal;
-    std::uint32_t number;
-    Strings inserts;
-};
-
-Expected expectedFor(Fault fault, const std::string& label) {
-    switch (fault) {
-        case Fault::Known:
-        case Fault::KnownSubclass:
-            return {false, kJavaNumber, {"first", "second"}};
-        case Fault::Error: {
-            const auto [className, message] = javaTexts(fault);
-            return {true,
-                    kFatalCallFailure,
-                    {"Fatal Error Making JNI Call: " + label, label, className, message}};
-        }
-        case Fault::Null:
-        case Fault::NullElement:
-            return {false, kUnexpectedNull, {"Unexpected NULL returned from JNI Call in: " + label, label}};
-        default:
-            return {false, kCallFailure, ordinaryInserts(label, fault)};
-    }
-}
-
-// ---- the call points ----
-
 using Step = std::function<void(ZelISRAdapter&)>;
 
-struct CallPoint {
-    const char* operation;  // the function name is "ZelISRAdapterImpl::" + operation
-    const char* key;        // the Java call to break
-    const char* label;
-    std::vector<Fault> faults;
-    Step prepare;
-    Step run;
-};
-
-void nothing(ZelISRAdapter&) {}
-
-void twoPolicies(ZelISRAdapter& a) {
-    ZelWstring uri;
-    a.createPolicy(L"t", L"p1", L"<a/>", uri);
-    a.createPolicy(L"t", L"p2", L"<b/>", uri);
+// The ordinary call failure under label for a fault that throws.
+Strings ordinaryInserts(const std::string& label, Fault fault) {
+    const zelcall::JavaThrown thrown = zelcall::javaThrown(fault);
+    return zelcall::ordinaryInserts(label, thrown.javaClass, thrown.message);
 }
 
-void twoBTDs(ZelISRAdapter& a) {
-    ZelWstring uri;
-    a.createBTD(L"b1", L"c1", uri);
-    a.createBTD(L"b2", L"c2", uri);
-}
-
-void twoServices(ZelISRAdapter& a) {
-    a.createService(L"s1", L"ns", L"<d/>");
-    a.createService(L"s2", L"ns", L"<e/>");
-}
-
-const Fault K = Fault::Known;
-const Fault R = Fault::Runtime;
-const Fault E = Fault::Error;
-const Fault N = Fault::Null;
-const Fault NE = Fault::NullElement;
-const std::vector<Fault> kEveryThrow = {Fault::Known,   Fault::KnownSubclass,
-                                        Fault::Runtime, Fault::RuntimeNoMessage,
-                                        Fault::PlainRz, Fault::Error};
-
-std::vector<Fault> with(std::vector<Fault> faults, std::initializer_list<Fault> more) {
-    faults.insert(faults.end(), more);
-    return faults;
-}
-
-std::vector<CallPoint> callPoints() {
-    const Step createService = [](ZelISRAdapter& a) { a.createService(L"s3", L"ns", L"<f/>"); };
-    const Step getServices = [](ZelISRAdapter& a) { a.getServices(); };
-    const Step getService = [](ZelISRAdapter& a) {
-        ZelISRService service(L"x", L"y", L"z");
-        a.getService(L"s1", service);
-    };
-    const Step serviceExists = [](ZelISRAdapter& a) { a.serviceExists(L"s1", L"ns"); };
-    const Step deleteService = [](ZelISRAdapter& a) { a.deleteService(L"s1"); };
-    const Step createPolicy = [](ZelISRAdapter& a) {
-        ZelWstring uri;
-        a.createPolicy(L"t", L"p3", L"<c/>", uri);
-    };
-    const Step updatePolicy = [](ZelISRAdapter& a) {
-        ZelWstring uri;
-        a.updatePolicy(L"t", L"p1", L"<c/>", uri);
-    };
-    const Step policyExists = [](ZelISRAdapter& a) { a.policyExists(L"t", L"p1"); };
-    const Step getPolicy = [](ZelISRAdapter& a) {
-        ZelWstring content, uri;
-        a.getPolicy(L"t", L"p1", content, uri);
-    };
-    const Step deletePolicy = [](ZelISRAdapter& a) { a.deletePolicy(L"t", L"p1"); };
-    const Step getPolicyNames = [](ZelISRAdapter& a) {
-        ZelWstring names;
-        a.getPolicyNames(L"t", names);
-    };
-    const Step createBTD = [](ZelISRAdapter& a) {
-        ZelWstring uri;
-        a.createBTD(L"b3", L"c3", uri);
-    };
-    const Step updateBTD = [](ZelISRAdapter& a) {
-        ZelWstring uri;
-        a.updateBTD(L"b1", L"c9", uri);
-    };
-    const Step btdExists = [](ZelISRAdapter& a) { a.btdExists(L"b1"); };
-    const Step getBTD = [](ZelISRAdapter& a) {
-        ZelWstring content, uri;
-        a.getBTD(L"b1", content, uri);
-    };
-    const Step deleteBTD = [](ZelISRAdapter& a) { a.deleteBTD(L"b1"); };
-    const Step listBTDs = [](ZelISRAdapter& a) {
-        std::vector<ZelWstring> uris;
-        a.listBTDs(uris);
-    };
-    const Step getBTDNames = [](ZelISRAdapter& a) {
-        ZelWstring names;
-        a.getBTDNames(names);
-    };
-    const Step setRepositoryDetails = [](ZelISRAdapter& a) {
-        a.setRepositoryDetails(L"a", L"b", L"c", true, L"d", L"e", 1);
-    };
-    const Step migrate = [](ZelISRAdapter& a) { a.migratePoliciesFromISR(); };
-    const Step stopMessageFlow = [](ZelISRAdapter& a) { a.stopMessageFlow(L"1", L"2", L"3", L"4"); };
-
-    return {
-        {"createService", "ISRService.<init>", "NewObject", kEveryThrow, nothing, createService},
-        {"createService",
-         "ISRAdapter.createService",
-         "method_com_quarn_broker_isr_ISRAdapter_createService",
-         {K, R, E},
-         nothing,
-         createService},
-        {"getServices",
-         "ISRAdapter.getServicesWithoutDoc",
-         "method_com_quarn_broker_isr_ISRAdapter_getServicesWithoutDoc",
-         {K, R, E, N, NE},
-         twoServices,
-         getServices},
-        {"getServices",
-         "ISRService.getName",
-         "method_com_quarn_broker_isr_ISRService_getName",
-         {K, R, E},
-         twoServices,
-         getServices},
-        {"getServices",
-         "ISRService.getNamespace",
-         "method_com_quarn_broker_isr_ISRSerivce_getNamespace",
-         {K, R, E},
-         twoServices,
-         getServices},
-        {"getService",
-         "ISRAdapter.getService",
-         "method_com_quarn_broker_isr_ISRAdapter_getService",
-         {K, R, E},
-         twoServices,
-         getService},
-        {"getService",
-         "ISRService.getName",
-         "method_com_quarn_broker_isr_ISRService_getName",
-         {K, R, E},
-         twoServices,
-         getService},
-        {"getService",
-         "ISRService.getNamespace",
-         "method_com_quarn_broker_isr_ISRSerivce_getNamespace",
-         {K, R, E},
-         twoServices,
-         getService},
-        {"getService",
-         "ISRService.getDocument",
-         "method_com_quarn_broker_isr_ISRService_getDocument",
-         {K, R, E},
-         twoServices,
-         getService},
-        {"serviceExists", "ISRService.<init>", "NewObject", {K, R, E}, twoServices, serviceExists},
-        {"serviceExists",
-         "ISRAdapter.serviceExists",
-         "method_com_quarn_broker_isr_ISRAdapter_serviceExists",
-         {K, R, E},
-         twoServices,
-         serviceExists},
-        {"deleteService",
-         "ISRAdapter.deleteService",
-         "method_com_quarn_broker_isr_ISRAdapter_deleteService",
-         {K, R, E},
-         twoServices,
-         deleteService},
-
-        {"createPolicy", "ISRPolicy.<init>", "NewObject", {K, R, E}, nothing, createPolicy},
-        {"createPolicy",
-         "ISRPolicy.validateContent",
-         "ISRPolicy_validateContent",
-         {K, R, E},
-         nothing,
-         createPolicy},
-        {"createPolicy",
-         "ISRAdapter.createPolicy",
-         "PolicyRespositoryManager_createPolicy",
-         {K, R, E},
-         nothing,
-         createPolicy},
-        {"createPolicy",
-         "ISRPolicy.getUri",
-         "PolicyRespositoryManager_createPolicy",
-         {K, R, E, N},
-         nothing,
-         createPolicy},
-        {"updatePolicy", "ISRPolicy.<init>", "NewObject", {K, R, E}, twoPolicies, updatePolicy},
-        {"updatePolicy",
-         "ISRPolicy.validateContent",
-         "ISRPolicy_validateContent",
-         {K, R, E},
-         twoPolicies,
-         updatePolicy},
-        {"updatePolicy",
-         "ISRAdapter.updatePolicy",
-         "PolicyRespositoryManager_updatePolicy",
-         {K, R, E},
-         twoPolicies,
-         updatePolicy},
-        {"updatePolicy",
-         "ISRPolicy.getUri",
-         "PolicyRespositoryManager_updatePolicy",
-         {K, R, E, N},
-         twoPolicies,
-         updatePolicy},
-        {"policyExists", "ISRPolicy.<init>", "NewObject", {K, R, E}, twoPolicies, policyExists},
-        {"policyExists",
-         "ISRAdapter.policyExists",
-         "PolicyRespositoryManager_policyExists",
-         {K, R, E},
-         twoPolicies,
-         policyExists},
-        {"getPolicy", "ISRPolicy.<init>", "NewObject", {K, R, E}, twoPolicies, getPolicy},
-        {"getPolicy",
-         "ISRAdapter.getPolicy",
-         "PolicyRespositoryManager_getPolicy",
-         {K, R, E},
-         twoPolicies,
-         getPolicy},
-        {"getPolicy", "ISRPolicy.getUri", "PolicyRespositoryManager_getPolicy", with(kEveryThrow, {N}),
-         twoPolicies, getPolicy},
-        {"getPolicy",
-         "ISRPolicy.getDocument",
-         "PolicyRespositoryManager_getPolicy",
-         {K, R, E, N},
-         twoPolicies,
-         getPolicy},
-        {"deletePolicy", "ISRPolicy.<init>", "NewObject", {K, R, E}, twoPolicies, deletePolicy},
-        {"deletePolicy",
-         "ISRAdapter.deletePolicy",
-         "PolicyRespositoryManager_deletePolicy",
-         {K, R, E},
-         twoPolicies,
-         deletePolicy},
-        {"getPolicyNames",
-         "ISRAdapter.getPolicyNames",
-         "PolicyRespositoryManager_getPolicyNames",
-         {K, R, E, N},
-         twoPolicies,
-         getPolicyNames},
-        {"getPolicyNames",
-         "ISRAdapter.getPoliciesWithoutDoc",
-         "method_com_quarn_broker_isr_ISRAdapter_getPoliciesWithoutDoc",
-         {K, R, E, N, NE},
-         twoPolicies,
-         getPolicyNames},
-        {"getPolicyNames",
-         "ISRPolicy.getName",
-         "method_com_quarn_broker_isr_ISRPolicy_getName",
-         {K, R, E},
-         twoPolicies,
-         getPolicyNames},
-
-        {"createBTD", "BTDDocument.<init>", "NewObject", {K, R, E}, nothing, createBTD},
-        {"createBTD", "ISRAdapter.createBTD", "method_com_quarn_broker_isr_ISRAdapter_createBTD", kEveryThrow,
-         nothing, createBTD},
-        {"createBTD",
-         "BTDDocument.getUri",
-         "method_com_quarn_broker_isr_BTDDocument_getUri",
-         {K, R, E, N},
-         nothing,
-         createBTD},
-        {"updateBTD", "BTDDocument.<init>", "NewObject", {K, R, E}, twoBTDs, updateBTD},
-        {"updateBTD",
-         "ISRAdapter.updateBTD",
-         "method_com_quarn_broker_isr_ISRAdapter_updateBTD",
-         {K, R, E},
-         twoBTDs,
-         updateBTD},
-        {"updateBTD",
-         "BTDDocument.getUri",
-         "method_com_quarn_broker_isr_BTDDocument_getUri",
-         {K, R, E, N},
-         twoBTDs,
-         updateBTD},
-        {"btdExists", "ISRAdapter.btdExists", "PolicyRespositoryManager_btdExists", kEveryThrow, twoBTDs,
-         btdExists},
-        {"getBTD", "BTDDocument.<init>", "NewObject", {K, R, E}, twoBTDs, getBTD},
-        {"getBTD",
-         "ISRAdapter.getBTD",
-         "method_com_quarn_broker_isr_ISRAdapter_getBTD",
-         {K, R, E},
-         twoBTDs,
-         getBTD},
-        {"getBTD",
-         "BTDDocument.getUri",
-         "method_com_quarn_broker_isr_BTDDocument_getUri",
-         {K, R, E, N},
-         twoBTDs,
-         getBTD},
-        {"getBTD",
-         "BTDDocument.getContent",
-         "method_com_quarn_broker_isr_BTDDocument_getContent",
-         {K, R, E, N},
-         twoBTDs,
-         getBTD},
-        {"deleteBTD",
-         "ISRAdapter.deleteBTD",
-         "method_com_quarn_broker_isr_ISRAdapter_deleteBTD",
-         {K, R, E},
-         twoBTDs,
-         deleteBTD},
-        {"listBTDs",
-         "ISRAdapter.getBTDs",
-         "method_com_quarn_broker_isr_ISRAdapter_getBTDs",
-         {K, R, E, N, NE},
-         twoBTDs,
-         listBTDs},
-        {"listBTDs",
-         "BTDDocument.getUri",
-         "method_com_quarn_broker_isr_BTDDocument_getUri",
-         {K, R, E, N},
-         twoBTDs,
-         listBTDs},
-        {"getBTDNames",
-         "ISRAdapter.getBTDs",
-         "method_com_quarn_broker_isr_ISRAdapter_getBTDs",
-         {K, R, E, N, NE},
-         twoBTDs,
-         getBTDNames},
-        {"getBTDNames", "BTDDocument.getName", "method_com_quarn_broker_isr_BTDDocument_getName",
-         with(kEveryThrow, {N}), twoBTDs, getBTDNames},
-
-        {"setRepositoryDetails",
-         "ISRAdapter.setRepositoryDetails",
-         "ISRAdapter_setRepositoryDetails",
-         {K, R, E},
-         nothing,
-         setRepositoryDetails},
-        {"migratePoliciesFromISR", "ISRMigration.getInstance", "ISRMigration_getInstance",
-         with(kEveryThrow, {N}), nothing, migrate},
-        {"migratePoliciesFromISR",
-         "ISRMigration.migrateISR",
-         "method_com_quarn_broker_isr_migration_ISRMigration_migrateISR",
-         {K, R, E},
-         nothing,
-         migrate},
-        {"stopMessageFlow", "MessageFlowProxy.stopMessageFlow", "MessageFlowProxy_stopMessageFlow",
-         kEveryThrow, nothing, stopMessageFlow},
-    };
+// The operation of point run once, its out-parameters not looked at.
+void runOnce(ZelISRAdapter& adapter, const CallPoint& point) {
+    zelcall::Outs outs;
+    point.op->run(adapter, outs);
 }
 
 const ZelLogRecord* firstRecord(const std::vector<ZelLogRecord>& records, ZelLogKind kind,
@@ -510,16 +80,16 @@ bool anyDebugRecord(const std::vector<ZelLogRecord>& records) {
 
 // One failing call at one trace level, and the check of everything the caller and the log see.
 void checkFailure(ZelISRAdapter& adapter, const CallPoint& point, Fault fault, int level, bool addContext) {
-    const std::string function = std::string("ZelISRAdapterImpl::") + point.operation;
-    const Expected expected = expectedFor(fault, point.label);
+    const std::string function = point.op->function;
+    const zelcall::Outcome expected = zelcall::outcomeOf(fault, point.label);
 
     ZelScript::reset();
     ZelJNI::setAddContext(addContext);
-    point.prepare(adapter);
-    apply(fault, point.key);
+    point.op->prepare(adapter);
+    zelcall::inject(fault, point.key, point.element, point.nullIndex);
 
     ZelCaptureSink sink(level);
-    const std::optional<zeljvm::Raised> raised = raisedBy([&] { point.run(adapter); });
+    const std::optional<zeljvm::Raised> raised = raisedBy([&] { runOnce(adapter, point); });
     const std::vector<ZelLogRecord> records = sink.records();
     ASSERT_TRUE(raised.has_value());
     const ZelExceptionDetails& details = raised->details;
@@ -545,13 +115,13 @@ void checkFailure(ZelISRAdapter& adapter, const CallPoint& point, Fault fault, i
     } else {
         EXPECT_FALSE(anyDebugRecord(records));
     }
-    EXPECT_EQ(details.traceId(), isKnown(fault) ? 0u : operationId);
+    EXPECT_EQ(details.traceId(), zelcall::isKnown(fault) ? 0u : operationId);
 
     const std::vector<ZelLogRecord> throwing = throwingRecords(records);
-    if (isKnown(fault)) {
+    if (zelcall::isKnown(fault)) {
         EXPECT_TRUE(throwing.empty())
             << "a known Java exception is raised without a \"Throwing exception\" record";
-        EXPECT_EQ(details.traceText().toUtf8(), "scripted failure");
+        EXPECT_EQ(details.traceText().toUtf8(), zelcall::kJavaTrace);
         if (addContext) {
             ASSERT_EQ(details.nested().size(), 1u);
             const ZelException& nested = *details.nested()[0];
@@ -591,10 +161,13 @@ void checkFailure(ZelISRAdapter& adapter, const CallPoint& point, Fault fault, i
     EXPECT_FALSE(zelTestEnv()->ExceptionCheck());
 }
 
+// A null that the operation uses as it comes raises nothing: what the operation makes of it is
+// checked by the fault walk (tests/faults).
 TEST_F(JvmAdapterTest, EveryFailedJavaCallRaisesItsOutcomeUnderItsLabel) {
-    for (const CallPoint& point : callPoints()) {
-        for (const Fault fault : point.faults) {
-            SCOPED_TRACE(std::string(point.operation) + ", " + point.key + ", " + faultName(fault));
+    for (const CallPoint& point : zelcall::allPoints()) {
+        for (const Fault fault : zelcall::faultsOf(point)) {
+            if (!zelcall::raises(point, fault)) continue;
+            SCOPED_TRACE(zelcall::describe(point) + ", " + faultName(fault));
             {
                 SCOPED_TRACE("level 4, add-context on");
                 checkFailure(adapter(), point, fault, 4, true);
@@ -606,8 +179,8 @@ TEST_F(JvmAdapterTest, EveryFailedJavaCallRaisesItsOutcomeUnderItsLabel) {
             ZelJNI::setAddContext(true);
             // The adapter serves the next call as if nothing had happened.
             ZelScript::reset();
-            point.prepare(adapter());
-            EXPECT_NO_THROW(point.run(adapter()));
+            point.op->prepare(adapter());
+            EXPECT_NO_THROW(runOnce(adapter(), point));
         }
     }
 }
@@ -617,12 +190,12 @@ TEST_F(JvmAdapterTest, BelowTheTraceLevelAFailureWritesNothing) {
     for (const Fault fault : {Fault::Runtime, Fault::Known}) {
         SCOPED_TRACE(faultName(fault));
         ZelScript::reset();
-        apply(fault, "ISRAdapter.btdExists");
+        zelcall::inject(fault, "ISRAdapter.btdExists");
         ZelCaptureSink sink(2);
         const auto raised = raisedBy([&] { adapter().btdExists(L"b"); });
         ASSERT_TRUE(raised.has_value());
         EXPECT_EQ(raised->details.traceId(), 0u);
-        EXPECT_EQ(raised->inserts, expectedFor(fault, "PolicyRespositoryManager_btdExists").inserts);
+        EXPECT_EQ(raised->inserts, zelcall::outcomeOf(fault, "PolicyRespositoryManager_btdExists").inserts);
         EXPECT_TRUE(sink.records().empty());
     }
 }
@@ -802,7 +375,7 @@ TEST_F(JvmAdapterTest, AWriteWhoseUriIsNullLeavesUriAsItWas) {
         ZelWstring uri(L"old");
         const auto raised = raisedBy([&] { c.write(adapter(), uri); });
         ASSERT_TRUE(raised.has_value());
-        EXPECT_EQ(raised->inserts, expectedFor(Fault::Null, c.label).inserts);
+        EXPECT_EQ(raised->inserts, zelcall::outcomeOf(Fault::Null, c.label).inserts);
         EXPECT_EQ(uri.toUtf8(), "old");
         EXPECT_EQ(ZelScript::calls(), c.calls);
     }
@@ -840,7 +413,8 @@ TEST_F(JvmAdapterTest, GetPolicyNamesWritesNamesBeforeTheListing) {
     ZelWstring names(L"old");
     const auto raised = raisedBy([&] { adapter().getPolicyNames(L"t", names); });
     ASSERT_TRUE(raised.has_value());
-    EXPECT_EQ(raised->inserts, expectedFor(Fault::Null, "PolicyRespositoryManager_getPolicyNames").inserts);
+    EXPECT_EQ(raised->inserts,
+              zelcall::outcomeOf(Fault::Null, "PolicyRespositoryManager_getPolicyNames").inserts);
     EXPECT_EQ(names.toUtf8(), "old");
     EXPECT_EQ(ZelScript::calls(), (Strings{R"(ISRAdapter.getPolicyNames("t"))"}));
 }
@@ -849,7 +423,7 @@ TEST_F(JvmAdapterTest, ListBTDsKeepsTheUrisAppendedBeforeAFailure) {
     ZelScript::returnNames("ISRAdapter.getBTDs", {"a", "b", "c", "d"});
     for (const Fault fault : {Fault::Runtime, Fault::Null}) {
         SCOPED_TRACE(faultName(fault));
-        apply(fault, "BTDDocument.getUri");
+        zelcall::inject(fault, "BTDDocument.getUri");
         ZelScript::skip("BTDDocument.getUri", 2);  // the element at index 2 fails
         std::vector<ZelWstring> uris{ZelWstring(L"kept")};
         ASSERT_TRUE(raisedBy([&] { adapter().listBTDs(uris); }));
@@ -863,8 +437,9 @@ TEST_F(JvmAdapterTest, ListBTDsKeepsTheUrisAppendedBeforeAFailure) {
     std::vector<ZelWstring> uris;
     const auto raised = raisedBy([&] { adapter().listBTDs(uris); });
     ASSERT_TRUE(raised.has_value());
-    EXPECT_EQ(raised->inserts,
-              expectedFor(Fault::NullElement, "method_com_quarn_broker_isr_ISRAdapter_getBTDs").inserts);
+    EXPECT_EQ(
+        raised->inserts,
+        zelcall::outcomeOf(Fault::NullElement, "method_com_quarn_broker_isr_ISRAdapter_getBTDs").inserts);
     EXPECT_EQ(utf8(uris), (Strings{kBTDUri + "b1", kBTDUri + "b2"}));
 }
 
@@ -879,7 +454,7 @@ TEST_F(JvmAdapterTest, GetBTDNamesKeepsNamesUntilTheListingPasses) {
     for (const Fault fault : {Fault::Runtime, Fault::Known, Fault::Null}) {
         SCOPED_TRACE(faultName(fault));
         ZelScript::reset();
-        apply(fault, "ISRAdapter.getBTDs");
+        zelcall::inject(fault, "ISRAdapter.getBTDs");
         names = L"old";
         ASSERT_TRUE(raisedBy([&] { adapter().getBTDNames(names); }));
         EXPECT_EQ(names.toUtf8(), "old");
@@ -926,7 +501,7 @@ TEST_F(JvmAdapterTest, AFailedCallIsTheLastJavaCallOfItsOperation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ZelScript::reset();
-        apply(c.fault, c.key);
+        zelcall::inject(c.fault, c.key);
         ASSERT_TRUE(raisedBy([&] { c.run(adapter()); }));
         // Without the reads of the known exception's accessors.
         Strings calls;

@@ -35,10 +35,6 @@ std::vector<std::optional<std::string>> optionals(const std::vector<std::string>
     return std::vector<std::optional<std::string>>(texts.begin(), texts.end());
 }
 
-std::vector<std::string> insertsOf(const ZelExceptionDetails& details) {
-    return utf8(details.inserts());
-}
-
 void returnBoolean(const std::string& key, bool value) {
     returnObject(key, zelBoxBoolean(zelTestEnv(), value));
 }

@@ -11,6 +11,7 @@
 
 #include "ZelException.hpp"
 #include "ZelISRAdapterImpl.hpp"
+#include "ZelRaisedBy.hpp"
 #include "ZelTestJvm.hpp"
 #include "ZelWstring.hpp"
 
@@ -23,35 +24,10 @@ ZelISRAdapterImpl& jvmAdapter();
 std::vector<std::string> utf8(const std::vector<ZelWstring>& texts);
 std::vector<std::optional<std::string>> optionals(const std::vector<std::string>& texts);
 
-// A native exception of the support layer as a test sees it.
-struct Raised {
-    bool fatal = false;  // a ZelFatalException (else a ZelRecoverableException)
-    int itemType = 0;
-    ZelExceptionDetails details;
-    std::vector<std::string> inserts;  // details.inserts() in UTF-8
-};
-
-std::vector<std::string> insertsOf(const ZelExceptionDetails& details);
-
-// What call raised; a test failure, and nothing, when it raised nothing or something else.
-template <typename Call>
-std::optional<Raised> raisedBy(Call&& call) {
-    try {
-        call();
-    } catch (const ZelFatalException& raised) {
-        return Raised{true, raised.itemType(), raised.details(), insertsOf(raised.details())};
-    } catch (const ZelRecoverableException& raised) {
-        return Raised{false, raised.itemType(), raised.details(), insertsOf(raised.details())};
-    } catch (const std::exception& other) {
-        ADD_FAILURE() << "unexpected exception: " << other.what();
-        return std::nullopt;
-    } catch (...) {
-        ADD_FAILURE() << "unexpected exception of a foreign type";
-        return std::nullopt;
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return std::nullopt;
-}
+// A native exception caught with its details (ZelRaisedBy.hpp).
+using zeltest::insertsOf;
+using zeltest::Raised;
+using zeltest::raisedBy;
 
 // Script.returnValue with a Boolean or a String, leaving no local reference behind.
 void returnBoolean(const std::string& key, bool value);

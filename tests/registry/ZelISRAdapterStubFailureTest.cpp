@@ -74,7 +74,7 @@ protected:
         fill(store);
         ZelWstring first = c.firstOut;
         ZelWstring second = c.secondOut;
-        std::optional<zeltest::Caught> caught;
+        std::optional<zeltest::Raised> caught;
         {
             ZelCaptureSink sink(level);
             caught = raisedBy<ZelRecoverableException>([&] { c.call(store, first, second); });
