@@ -62,11 +62,13 @@ ZelISRAdapterImpl::~ZelISRAdapterImpl() {
         if (iJavaAdapter) {
             iJavaAdapter.reset(env);
             ZelJniReturn checker(env, zel::catalogue(), false);
-            if (checker.exceptionThrown() && ZelLog::iEffectiveLogFilter.load(std::memory_order_relaxed) >= 0) {
+            if (checker.exceptionThrown() &&
+                ZelLog::iEffectiveLogFilter.load(std::memory_order_relaxed) >= 0) {
                 const bool fatal = checker.fatal();
                 ZelLog::ErrorItem(kRaiseFile, __LINE__, kFunction, ZelLog::iDefaultLogSource,
                                   fatal ? kFatalCallFailure : kCallFailure, traceId)
-                    << (fatal ? "Fatal Error Making JNI Call: DeleteGlobalRef" : "Error Making JNI Call: DeleteGlobalRef")
+                    << (fatal ? "Fatal Error Making JNI Call: DeleteGlobalRef"
+                              : "Error Making JNI Call: DeleteGlobalRef")
                     << checker.firstText() << checker.secondText();
             }
         }
@@ -103,15 +105,11 @@ std::vector<ZelISRService> ZelISRAdapterImpl::getServices() {
     services.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
     for (jsize index = 0; index < count; ++index) {
         const zel::LocalRef element = call.element(kList, array, index);
-        ZelWstring name = call.native(zel::LocalRef(call.env(), call.callObject<jstring>(kServiceGetName, Null::Allowed,
-                                                                                        element.get(),
-                                                                                        JavaMethod::ISRService_getName))
-                                          .get());
+        ZelWstring name =
+            call.elementString(kServiceGetName, Null::Allowed, element.get(), JavaMethod::ISRService_getName);
         trace.trace("serviceName=", name);
-        ZelWstring nameSpace = call.native(
-            zel::LocalRef(call.env(), call.callObject<jstring>(kServiceGetNamespace, Null::Allowed, element.get(),
-                                                               JavaMethod::ISRService_getNamespace))
-                .get());
+        ZelWstring nameSpace = call.elementString(kServiceGetNamespace, Null::Allowed, element.get(),
+                                                  JavaMethod::ISRService_getNamespace);
         trace.trace("serviceNamespace=", nameSpace);
         services.emplace_back(std::move(name), std::move(nameSpace), ZelWstring());
     }
@@ -133,12 +131,12 @@ bool ZelISRAdapterImpl::getService(const ZelWstring& name, ZelISRService& servic
     const ZelWstring serviceName = call.native(
         call.callObject<jstring>(kServiceGetName, Null::Allowed, found, JavaMethod::ISRService_getName));
     trace.trace("serviceName=", serviceName);
-    const ZelWstring serviceNamespace = call.native(
-        call.callObject<jstring>(kServiceGetNamespace, Null::Allowed, found, JavaMethod::ISRService_getNamespace));
+    const ZelWstring serviceNamespace = call.native(call.callObject<jstring>(
+        kServiceGetNamespace, Null::Allowed, found, JavaMethod::ISRService_getNamespace));
     trace.trace("serviceNamespace=", serviceNamespace);
     const ZelWstring document =
-        call.native(call.callObject<jstring>("method_com_quarn_broker_isr_ISRService_getDocument", Null::Allowed,
-                                             found, JavaMethod::ISRService_getDocument));
+        call.native(call.callObject<jstring>("method_com_quarn_broker_isr_ISRService_getDocument",
+                                             Null::Allowed, found, JavaMethod::ISRService_getDocument));
     trace.trace("serviceContent=", document);
     service = ZelISRService(serviceName, serviceNamespace, document);
     trace.result("true");
@@ -151,8 +149,8 @@ bool ZelISRAdapterImpl::serviceExists(const ZelWstring& name, const ZelWstring& 
     jstring n = call.java(name);
     jstring ns = call.java(nameSpace);
     jobject service = call.newObject(JavaClass::ISRService, JavaMethod::ISRService_init2, n, ns);
-    const bool exists = call.callBoolean("method_com_quarn_broker_isr_ISRAdapter_serviceExists", iJavaAdapter.get(),
-                                         JavaMethod::ISRAdapter_serviceExists, service);
+    const bool exists = call.callBoolean("method_com_quarn_broker_isr_ISRAdapter_serviceExists",
+                                         iJavaAdapter.get(), JavaMethod::ISRAdapter_serviceExists, service);
     trace.result(exists);
     return exists;
 }
@@ -186,8 +184,8 @@ void writePolicy(const JavaTrace& trace, jobject javaAdapter, JavaMethod adapter
 
 }  // namespace
 
-void ZelISRAdapterImpl::createPolicy(const ZelWstring& type, const ZelWstring& name, const ZelWstring& content,
-                                     ZelWstring& uri) {
+void ZelISRAdapterImpl::createPolicy(const ZelWstring& type, const ZelWstring& name,
+                                     const ZelWstring& content, ZelWstring& uri) {
     JavaTrace trace("ZelISRAdapterImpl::createPolicy", type, name, content);
     if (type.equals(kBTDType)) {
         static_cast<ZelISRAdapter&>(*this).createBTD(name, content, uri);
@@ -197,8 +195,8 @@ void ZelISRAdapterImpl::createPolicy(const ZelWstring& type, const ZelWstring& n
     }
 }
 
-void ZelISRAdapterImpl::updatePolicy(const ZelWstring& type, const ZelWstring& name, const ZelWstring& content,
-                                     ZelWstring& uri) {
+void ZelISRAdapterImpl::updatePolicy(const ZelWstring& type, const ZelWstring& name,
+                                     const ZelWstring& content, ZelWstring& uri) {
     JavaTrace trace("ZelISRAdapterImpl::updatePolicy", type, name, content);
     if (type.equals(kBTDType)) {
         static_cast<ZelISRAdapter&>(*this).updateBTD(name, content, uri);
@@ -241,7 +239,8 @@ void ZelISRAdapterImpl::getPolicy(const ZelWstring& type, const ZelWstring& name
     jobject policy = call.newObject(JavaClass::ISRPolicy, JavaMethod::ISRPolicy_init, t, n, c);
     call.callVoid(kLabel, iJavaAdapter.get(), JavaMethod::ISRAdapter_getPolicy, policy);
     uri = call.native(call.callObject<jstring>(kLabel, Null::Tested, policy, JavaMethod::ISRPolicy_getUri));
-    content = call.native(call.callObject<jstring>(kLabel, Null::Tested, policy, JavaMethod::ISRPolicy_getDocument));
+    content = call.native(
+        call.callObject<jstring>(kLabel, Null::Tested, policy, JavaMethod::ISRPolicy_getDocument));
 }
 
 void ZelISRAdapterImpl::deletePolicy(const ZelWstring& type, const ZelWstring& name) {
@@ -255,8 +254,8 @@ void ZelISRAdapterImpl::deletePolicy(const ZelWstring& type, const ZelWstring& n
     jstring n = call.java(name);
     jstring empty = call.java(ZelWstring());
     jobject policy = call.newObject(JavaClass::ISRPolicy, JavaMethod::ISRPolicy_init, t, n, empty);
-    call.callVoid("PolicyRespositoryManager_deletePolicy", iJavaAdapter.get(), JavaMethod::ISRAdapter_deletePolicy,
-                  policy);
+    call.callVoid("PolicyRespositoryManager_deletePolicy", iJavaAdapter.get(),
+                  JavaMethod::ISRAdapter_deletePolicy, policy);
 }
 
 std::vector<ZelWstring> ZelISRAdapterImpl::getPolicyNames(const ZelWstring& type, ZelWstring& names) {
@@ -265,8 +264,9 @@ std::vector<ZelWstring> ZelISRAdapterImpl::getPolicyNames(const ZelWstring& type
     if (type.equals(kBTDType)) return static_cast<ZelISRAdapter&>(*this).getBTDNames(names);
     JavaCall call(trace);
     jstring t = call.java(type);
-    names = call.native(call.callObject<jstring>("PolicyRespositoryManager_getPolicyNames", Null::Tested,
-                                                 iJavaAdapter.get(), JavaMethod::ISRAdapter_getPolicyNames, t));
+    names =
+        call.native(call.callObject<jstring>("PolicyRespositoryManager_getPolicyNames", Null::Tested,
+                                             iJavaAdapter.get(), JavaMethod::ISRAdapter_getPolicyNames, t));
     auto array = call.callObject<jobjectArray>(kList, Null::Tested, iJavaAdapter.get(),
                                                JavaMethod::ISRAdapter_getPoliciesWithoutDoc, t);
     const jsize count = call.length(array);
@@ -274,11 +274,9 @@ std::vector<ZelWstring> ZelISRAdapterImpl::getPolicyNames(const ZelWstring& type
     result.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
     for (jsize index = 0; index < count; ++index) {
         const zel::LocalRef element = call.element(kList, array, index);
-        ZelWstring policyName = call.native(
-            zel::LocalRef(call.env(), call.callObject<jstring>("method_com_quarn_broker_isr_ISRPolicy_getName",
-                                                               Null::Allowed, element.get(),
-                                                               JavaMethod::ISRPolicy_getName))
-                .get());
+        ZelWstring policyName =
+            call.elementString("method_com_quarn_broker_isr_ISRPolicy_getName", Null::Allowed, element.get(),
+                               JavaMethod::ISRPolicy_getName);
         trace.trace("policyName=", policyName);
         result.push_back(std::move(policyName));
     }
@@ -298,7 +296,8 @@ void writeBTD(const JavaTrace& trace, jobject javaAdapter, JavaMethod adapterMet
     jstring c = call.java(content);
     jobject document = call.newObject(JavaClass::BTDDocument, JavaMethod::BTDDocument_init, n, c);
     call.callVoid(label, javaAdapter, adapterMethod, document);
-    uri = call.native(call.callObject<jstring>(kBTDGetUri, Null::Tested, document, JavaMethod::BTDDocument_getUri));
+    uri = call.native(
+        call.callObject<jstring>(kBTDGetUri, Null::Tested, document, JavaMethod::BTDDocument_getUri));
 }
 
 }  // namespace
@@ -319,8 +318,8 @@ bool ZelISRAdapterImpl::btdExists(const ZelWstring& name) {
     JavaTrace trace("ZelISRAdapterImpl::btdExists", name);
     JavaCall call(trace);
     jstring n = call.java(name);
-    const bool exists =
-        call.callBoolean("PolicyRespositoryManager_btdExists", iJavaAdapter.get(), JavaMethod::ISRAdapter_btdExists, n);
+    const bool exists = call.callBoolean("PolicyRespositoryManager_btdExists", iJavaAdapter.get(),
+                                         JavaMethod::ISRAdapter_btdExists, n);
     trace.result(exists ? 1 : 0);
     return exists;
 }
@@ -331,11 +330,13 @@ void ZelISRAdapterImpl::getBTD(const ZelWstring& name, ZelWstring& content, ZelW
     jstring n = call.java(name);
     jstring c = call.java(content);
     jobject document = call.newObject(JavaClass::BTDDocument, JavaMethod::BTDDocument_init, n, c);
-    call.callVoid("method_com_quarn_broker_isr_ISRAdapter_getBTD", iJavaAdapter.get(), JavaMethod::ISRAdapter_getBTD,
-                  document);
-    uri = call.native(call.callObject<jstring>(kBTDGetUri, Null::Tested, document, JavaMethod::BTDDocument_getUri));
-    content = call.native(call.callObject<jstring>("method_com_quarn_broker_isr_BTDDocument_getContent", Null::Tested,
-                                                   document, JavaMethod::BTDDocument_getContent));
+    call.callVoid("method_com_quarn_broker_isr_ISRAdapter_getBTD", iJavaAdapter.get(),
+                  JavaMethod::ISRAdapter_getBTD, document);
+    uri = call.native(
+        call.callObject<jstring>(kBTDGetUri, Null::Tested, document, JavaMethod::BTDDocument_getUri));
+    content =
+        call.native(call.callObject<jstring>("method_com_quarn_broker_isr_BTDDocument_getContent",
+                                             Null::Tested, document, JavaMethod::BTDDocument_getContent));
 }
 
 void ZelISRAdapterImpl::deleteBTD(const ZelWstring& name) {
@@ -349,14 +350,12 @@ void ZelISRAdapterImpl::deleteBTD(const ZelWstring& name) {
 void ZelISRAdapterImpl::listBTDs(std::vector<ZelWstring>& uris) {
     JavaTrace trace("ZelISRAdapterImpl::listBTDs");
     JavaCall call(trace);
-    auto array =
-        call.callObject<jobjectArray>(kGetBTDs, Null::Tested, iJavaAdapter.get(), JavaMethod::ISRAdapter_getBTDs);
+    auto array = call.callObject<jobjectArray>(kGetBTDs, Null::Tested, iJavaAdapter.get(),
+                                               JavaMethod::ISRAdapter_getBTDs);
     for (jsize index = 0; index < call.length(array); ++index) {
         const zel::LocalRef element = call.element(kGetBTDs, array, index);
-        ZelWstring value = call.native(
-            zel::LocalRef(call.env(), call.callObject<jstring>(kBTDGetUri, Null::Tested, element.get(),
-                                                               JavaMethod::BTDDocument_getUri))
-                .get());
+        ZelWstring value =
+            call.elementString(kBTDGetUri, Null::Tested, element.get(), JavaMethod::BTDDocument_getUri);
         trace.trace("Adding URI to result", value);
         uris.push_back(std::move(value));
     }
@@ -365,8 +364,8 @@ void ZelISRAdapterImpl::listBTDs(std::vector<ZelWstring>& uris) {
 std::vector<ZelWstring> ZelISRAdapterImpl::getBTDNames(ZelWstring& names) {
     JavaTrace trace("ZelISRAdapterImpl::getBTDNames");
     JavaCall call(trace);
-    auto array =
-        call.callObject<jobjectArray>(kGetBTDs, Null::Tested, iJavaAdapter.get(), JavaMethod::ISRAdapter_getBTDs);
+    auto array = call.callObject<jobjectArray>(kGetBTDs, Null::Tested, iJavaAdapter.get(),
+                                               JavaMethod::ISRAdapter_getBTDs);
     std::vector<ZelWstring> result;
     result.reserve(static_cast<std::size_t>(std::max<jsize>(call.length(array), 0)));
     names.clear();
@@ -374,11 +373,9 @@ std::vector<ZelWstring> ZelISRAdapterImpl::getBTDNames(ZelWstring& names) {
     try {
         for (jsize index = 0; index < call.length(array); ++index) {
             const zel::LocalRef element = call.element(kGetBTDs, array, index);
-            ZelWstring value = call.native(
-                zel::LocalRef(call.env(), call.callObject<jstring>("method_com_quarn_broker_isr_BTDDocument_getName",
-                                                                   Null::Tested, element.get(),
-                                                                   JavaMethod::BTDDocument_getName))
-                    .get());
+            ZelWstring value =
+                call.elementString("method_com_quarn_broker_isr_BTDDocument_getName", Null::Tested,
+                                   element.get(), JavaMethod::BTDDocument_getName);
             trace.trace("Adding name to result", value);
             result.push_back(std::move(value));
         }
@@ -406,22 +403,22 @@ void ZelISRAdapterImpl::setRepositoryDetails(const ZelWstring& first, const ZelW
     jstring c = call.java(third);
     jstring d = call.java(fourth);
     jstring e = call.java(fifth);
-    call.callVoid("ISRAdapter_setRepositoryDetails", iJavaAdapter.get(), JavaMethod::ISRAdapter_setRepositoryDetails,
-                  a, b, c, flag, d, e, number);
+    call.callVoid("ISRAdapter_setRepositoryDetails", iJavaAdapter.get(),
+                  JavaMethod::ISRAdapter_setRepositoryDetails, a, b, c, flag, d, e, number);
 }
 
 void ZelISRAdapterImpl::migratePoliciesFromISR() {
     JavaTrace trace("ZelISRAdapterImpl::migratePoliciesFromISR");
     JavaCall call(trace);
-    jobject migration = call.callStaticObject("ISRMigration_getInstance", Null::Tested, JavaClass::ISRMigration,
-                                              JavaMethod::ISRMigration_getInstance);
+    jobject migration = call.callStaticObject("ISRMigration_getInstance", Null::Tested,
+                                              JavaClass::ISRMigration, JavaMethod::ISRMigration_getInstance);
     // Only the call's exceptions matter; whether anything was migrated changes nothing here.
     call.callBoolean("method_com_quarn_broker_isr_migration_ISRMigration_migrateISR", migration,
                      JavaMethod::ISRMigration_migrateISR);
 }
 
-void ZelISRAdapterImpl::stopMessageFlow(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third,
-                                        const ZelWstring& fourth) {
+void ZelISRAdapterImpl::stopMessageFlow(const ZelWstring& first, const ZelWstring& second,
+                                        const ZelWstring& third, const ZelWstring& fourth) {
     JavaTrace trace("ZelISRAdapterImpl::stopMessageFlow", first, second, third, fourth);
     JavaCall call(trace);
     jstring a = call.java(first);

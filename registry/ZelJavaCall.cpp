@@ -42,7 +42,8 @@ GlobalRef<jobject> JavaCall::globalRef(jobject object) {
 void JavaCall::raiseFailedCall(const char* label) {
     ZelJniReturn checker(iEnv, catalogue(), false);
     if (checker.exceptionThrown() && checker.fatal()) {
-        raiseCallFailure(label, ExceptionKind::Fatal, checker.firstText(), checker.secondText(), checker.stackTrace());
+        raiseCallFailure(label, ExceptionKind::Fatal, checker.firstText(), checker.secondText(),
+                         checker.stackTrace());
     }
     if (checker.known() != 0) raiseKnownException(label, checker);
     raiseCallFailure(label, ExceptionKind::Recoverable, checker.firstText(), checker.secondText(),
@@ -54,8 +55,9 @@ void JavaCall::raiseFailedCall(const char* label) {
 // into an operation on the same thread.
 jmethodID JavaCall::instanceMethod(const char* label, jobject target, JavaMethod method) const {
     if (target == nullptr) {
-        raiseCallFailure(label, ExceptionKind::Recoverable, ZelWstring(L"java.lang.NullPointerException"),
-                         ZelWstring(L"The Java adapter instance is not set: the adapter is being constructed"));
+        raiseCallFailure(
+            label, ExceptionKind::Recoverable, ZelWstring(L"java.lang.NullPointerException"),
+            ZelWstring(L"The Java adapter instance is not set: the adapter is being constructed"));
     }
     return require(catalogue(), label, method);
 }
@@ -65,21 +67,24 @@ void JavaCall::raiseNoClass(const char* label, JavaClass javaClass) const {
                      ZelWstring::fromUtf8(javaClassPath(javaClass)));
 }
 
-void JavaCall::raiseNoMethod(const ZelISRAdapterJniManager& entries, const char* label, JavaMethod method) const {
+void JavaCall::raiseNoMethod(const ZelISRAdapterJniManager& entries, const char* label,
+                             JavaMethod method) const {
     const JavaMethodEntry& entry = javaMethodEntry(method);
     if (entries.javaClass(entry.owner) == nullptr) raiseNoClass(label, entry.owner);
-    raiseCallFailure(label, ExceptionKind::Recoverable, ZelWstring(L"java.lang.NoSuchMethodError"),
-                     ZelWstring::fromUtf8(std::string(javaClassPath(entry.owner)) + "." + entry.name +
-                                          entry.signature));
+    raiseCallFailure(
+        label, ExceptionKind::Recoverable, ZelWstring(L"java.lang.NoSuchMethodError"),
+        ZelWstring::fromUtf8(std::string(javaClassPath(entry.owner)) + "." + entry.name + entry.signature));
 }
 
 // The Java stack trace, where there is one, becomes the details' trace text.
 void JavaCall::raiseCallFailure(const char* label, ExceptionKind kind, const ZelWstring& firstText,
                                 const ZelWstring& secondText, const ZelWstring& stackTrace) const {
     const bool fatal = kind == ExceptionKind::Fatal;
-    const std::string text = std::string(fatal ? "Fatal Error Making JNI Call: " : "Error Making JNI Call: ") + label;
-    const RaiseRequest request{iFunction, iTraceId, kRaiseFile, __LINE__, fatal ? kFatalCallFailure : kCallFailure,
-                               text,      iTraceId, true,       kind};
+    const std::string text =
+        std::string(fatal ? "Fatal Error Making JNI Call: " : "Error Making JNI Call: ") + label;
+    const RaiseRequest request{
+        iFunction, iTraceId, kRaiseFile, __LINE__, fatal ? kFatalCallFailure : kCallFailure,
+        text,      iTraceId, true,       kind};
     ZelExceptionDetails details = beginRaise(request);
     details << text << label << firstText << secondText;
     if (!stackTrace.empty()) details.setTraceText(stackTrace);
@@ -90,12 +95,20 @@ void JavaCall::raiseCallFailure(const char* label, ExceptionKind kind, const Zel
 // trace id 0; with add-context on, the ordinary failure of the same call nested in it.
 void JavaCall::raiseKnownException(const char* label, ZelJniReturn& checker) const {
     const std::string context = std::string("Error Making JNI Call: ") + label;
-    const RaiseRequest request{iFunction, iTraceId, kRaiseFile, __LINE__, checker.messageNumber(), context, 0,
-                               false,     ExceptionKind::Recoverable};
+    const RaiseRequest request{iFunction,
+                               iTraceId,
+                               kRaiseFile,
+                               __LINE__,
+                               checker.messageNumber(),
+                               context,
+                               0,
+                               false,
+                               ExceptionKind::Recoverable};
     ZelExceptionDetails details = beginRaise(request);
     checker.processRootKnownException(details);
     if (checker.addContext()) {
-        ZelExceptionDetails nested(kRaiseFile, request.line, iFunction, ZelLog::iDefaultLogSource, kCallFailure, 0);
+        ZelExceptionDetails nested(kRaiseFile, request.line, iFunction, ZelLog::iDefaultLogSource,
+                                   kCallFailure, 0);
         nested << context << label << checker.firstText() << checker.secondText();
         details << ZelRecoverableException(nested, kRecoverableItemType);
     }
@@ -104,7 +117,8 @@ void JavaCall::raiseKnownException(const char* label, ZelJniReturn& checker) con
 
 void JavaCall::raiseUnexpectedNull(const char* label) const {
     const std::string text = std::string("Unexpected NULL returned from JNI Call in: ") + label;
-    raise({iFunction, iTraceId, kRaiseFile, __LINE__, kUnexpectedNull, text, iTraceId, true, ExceptionKind::Recoverable},
+    raise({iFunction, iTraceId, kRaiseFile, __LINE__, kUnexpectedNull, text, iTraceId, true,
+           ExceptionKind::Recoverable},
           text, label);
 }
 

@@ -64,7 +64,8 @@ public:
     bool callBoolean(const char* label, jobject target, JavaMethod method, Args... args) {
         jmethodID id = instanceMethod(label, target, method);
         jvalue values[] = {javaValue(args)..., jvalue{}};
-        return make(label, Null::Allowed, [&] { return iEnv->CallBooleanMethodA(target, id, values); }) != JNI_FALSE;
+        return make(label, Null::Allowed, [&] { return iEnv->CallBooleanMethodA(target, id, values); }) !=
+               JNI_FALSE;
     }
     template <typename... Args>
     void callVoid(const char* label, jobject target, JavaMethod method, Args... args) {
@@ -81,7 +82,8 @@ public:
         jclass type = require(entries, label, javaClass);
         jmethodID id = require(entries, label, method);
         jvalue values[] = {javaValue(args)..., jvalue{}};
-        return make(label, null, [&] { return static_cast<R>(iEnv->CallStaticObjectMethodA(type, id, values)); });
+        return make(label, null,
+                    [&] { return static_cast<R>(iEnv->CallStaticObjectMethodA(type, id, values)); });
     }
     template <typename... Args>
     void callStaticVoid(const char* label, JavaClass javaClass, JavaMethod method, Args... args) {
@@ -99,9 +101,15 @@ public:
     // goes (a long listing keeps no more than one element alive); a failed fetch or a null element
     // is reported under that label.
     LocalRef<jobject> element(const char* label, jobjectArray array, jsize index) {
-        return LocalRef<jobject>(iEnv, make(label, Null::Tested, [&] { return iEnv->GetObjectArrayElement(array, index); }));
+        return LocalRef<jobject>(
+            iEnv, make(label, Null::Tested, [&] { return iEnv->GetObjectArrayElement(array, index); }));
     }
     jsize length(jobjectArray array) const { return iEnv->GetArrayLength(array); }
+    // The string that an element's method returns, converted; its local reference goes at once.
+    ZelWstring elementString(const char* label, Null null, jobject element, JavaMethod method) {
+        const LocalRef text(iEnv, callObject<jstring>(label, null, element, method));
+        return native(text.get());
+    }
 
     // A global reference to a Java object, checked and null-tested under "NewGlobalRef".
     GlobalRef<jobject> globalRef(jobject object);
@@ -157,7 +165,8 @@ private:
     [[noreturn]] void raiseNoMethod(const ZelISRAdapterJniManager& entries, const char* label,
                                     JavaMethod method) const;
     [[noreturn]] void raiseCallFailure(const char* label, ExceptionKind kind, const ZelWstring& firstText,
-                                       const ZelWstring& secondText, const ZelWstring& stackTrace = ZelWstring()) const;
+                                       const ZelWstring& secondText,
+                                       const ZelWstring& stackTrace = ZelWstring()) const;
     [[noreturn]] void raiseKnownException(const char* label, ZelJniReturn& checker) const;
     [[noreturn]] void raiseUnexpectedNull(const char* label) const;
 

@@ -38,7 +38,8 @@ public:
         iUncaught = std::uncaught_exceptions();
         iEntered = true;
         if constexpr (sizeof...(Inserts) == 0) {
-            iTraceId = Level == OperationLevel::Trace ? ZelLog::writeEntry(function) : ZelLog::writeDebugEntry(function);
+            iTraceId = Level == OperationLevel::Trace ? ZelLog::writeEntry(function)
+                                                      : ZelLog::writeDebugEntry(function);
         } else if constexpr (Level == OperationLevel::Trace) {
             ZelLog::FastEntryItem item(function, &iTraceId, true);
             ((item << inserts), ...) << ZelLog::iEnd;
@@ -81,7 +82,9 @@ public:
 
     // The value the exit record carries: a bool, an int, a count or a text.
     void result(bool value) noexcept { set(Result::Bool, value ? 1 : 0); }
-    void result(int value) noexcept { set(Result::Int, static_cast<std::uint64_t>(static_cast<std::int64_t>(value))); }
+    void result(int value) noexcept {
+        set(Result::Int, static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
+    }
     void result(std::uint64_t count) noexcept { set(Result::Count, count); }
     void result(const char* text) noexcept {
         iResult = Result::Text;
