@@ -132,6 +132,7 @@ ZelExceptionDetails& ZelExceptionDetails::operator<<(const ZelException& nested)
 
 // The details are copied here and never change afterwards, so the description is built once.
 ZelException::ZelException(const ZelExceptionDetails& details, int itemType)
+    // NOLINTNEXTLINE(bugprone-throw-keyword-missing): a member copied, not an exception made
     : iDetails(details), iItemType(itemType), iWhat(describe(iDetails)) {}
 
 ZelException::~ZelException() = default;

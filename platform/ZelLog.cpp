@@ -185,7 +185,7 @@ ZelLogSink& currentSink() {
 struct ScratchRecord : ZelLogRecord {
     static constexpr std::size_t kMaxKept = 32;                 // strings kept, in place or spare
     static constexpr std::size_t kMinCapacity = 64;             // most inserts fit from the start
-    static constexpr std::size_t kMaxKeptCapacity = 16 * 1024;  // larger buffers are released
+    static constexpr std::size_t kMaxKeptCapacity = 16 << 10;   // 16 KiB; larger buffers are released
 
     std::vector<std::string> spare;  // the next string to hand out is at the back
     std::size_t used = 0;            // inserts of the record under construction

@@ -8,6 +8,7 @@
 class ZEL_PLATFORM_API ZelMutex {
 public:
     ZelMutex();
+    // NOLINTNEXTLINE(performance-trivially-destructible): an exported symbol, recorded in abi/
     ~ZelMutex();
     ZelMutex(const ZelMutex&) = delete;
     ZelMutex& operator=(const ZelMutex&) = delete;

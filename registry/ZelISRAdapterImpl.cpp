@@ -40,7 +40,7 @@ constexpr const char* kServiceGetNamespace = "method_com_quarn_broker_isr_ISRSer
 // ---- lifetime ----
 
 ZelISRAdapterImpl::ZelISRAdapterImpl(const ZelWstring& brokerName)
-    : ZelISRAdapter(), ZelNamedLogSource(ZelWstring(L"ZelISRAdapterImpl")), iBrokerName(brokerName) {
+    : ZelNamedLogSource(ZelWstring(L"ZelISRAdapterImpl")), iBrokerName(brokerName) {
     static constexpr const char* kFunction = "ZelISRAdapterImpl::ZelISRAdapterImpl";
     ZelTraceId traceId = 0;
     if (zel::tracing()) traceId = ZelLog::writeEntry(*this, kFunction);
