@@ -80,7 +80,7 @@ std::string ZelHostExecutor::argumentText(const ZelHostToken& token) const {
     return content;
 }
 
-bool ZelHostExecutor::execute(const std::string& line, const std::string& untrimmed) {
+bool ZelHostExecutor::execute(const std::string& trimmed, const std::string& untrimmed) {
     const ZelHostCommand* command = nullptr;
     try {
         // The offset counts from the start of the line as read (after the byte-order mark that
@@ -88,7 +88,7 @@ bool ZelHostExecutor::execute(const std::string& line, const std::string& untrim
         if (const std::string bad = invalidUtf8Position(untrimmed); !bad.empty()) {
             throw HostFailure("line " + std::to_string(iLineNumber) + " is not UTF-8: " + bad);
         }
-        const std::vector<ZelHostToken> tokens = zelHostTokenize(line);
+        const std::vector<ZelHostToken> tokens = zelHostTokenize(trimmed);
         if (tokens.front().kind != ZelHostToken::Kind::Word) {
             throw HostFailure("a line starts with a command name; 'help' lists them");
         }

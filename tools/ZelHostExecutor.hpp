@@ -52,7 +52,7 @@ public:
 private:
     // The argument that a token stands for: its text, or the content of the file it names.
     std::string argumentText(const ZelHostToken& token) const;
-    bool execute(const std::string& line, const std::string& untrimmed);
+    bool execute(const std::string& trimmed, const std::string& untrimmed);
 
     ZelISRAdapter& iAdapter;
     std::ostream& iOut;

@@ -7,7 +7,7 @@
 namespace {
 
 std::string sizeText(std::uintmax_t bytes) {
-    constexpr std::uintmax_t kMiB = 1024 * 1024;
+    constexpr std::uintmax_t kMiB = std::uintmax_t{1024} * 1024;
     if (bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
     return std::to_string(bytes) + " bytes";
 }

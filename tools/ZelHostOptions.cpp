@@ -151,7 +151,7 @@ void zelHostWriteHelp(std::ostream& out, const std::string& defaultClasspath) {
            "                  taken from the script's directory (from the working directory on\n"
            "                  standard input); @\"path with spaces\" works too. A directory, a\n"
            "                  file that cannot be read or one of more than "
-        << kZelHostMaxDocumentBytes / (1024 * 1024)
+        << kZelHostMaxDocumentBytes / (std::uintmax_t{1024} * 1024)
         << " MiB fails the command\n"
            "  @@text          the word @text\n"
            "  Lines starting with # are comments; blank lines are ignored. Values that\n"

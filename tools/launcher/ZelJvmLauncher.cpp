@@ -34,7 +34,7 @@ std::string missingClassPathEntry(const std::string& classPath) {
     while (start <= classPath.size()) {
         std::size_t end = classPath.find(kPathSeparator, start);
         if (end == std::string::npos) end = classPath.size();
-        const std::string entry = classPath.substr(start, end - start);
+        std::string entry = classPath.substr(start, end - start);
         std::error_code ignored;
         const bool wildcard = !entry.empty() && entry.back() == '*';
         if (!entry.empty() && !wildcard &&
@@ -62,11 +62,11 @@ ZelStartedJvm zelStartJvm(const std::string& classPath, const std::vector<std::s
     texts.insert(texts.end(), options.begin(), options.end());
     std::vector<void*> extraInfo(texts.size(), nullptr);
     if (hooks.exit != nullptr) {
-        texts.push_back("exit");
+        texts.emplace_back("exit");
         extraInfo.push_back(reinterpret_cast<void*>(hooks.exit));
     }
     if (hooks.abort != nullptr) {
-        texts.push_back("abort");
+        texts.emplace_back("abort");
         extraInfo.push_back(reinterpret_cast<void*>(hooks.abort));
     }
     std::vector<JavaVMOption> jvmOptions(texts.size());

@@ -542,8 +542,8 @@ public:
     void deleteBTD(const ZelWstring& name) override { record("deleteBTD", {name}); }
     void listBTDs(std::vector<ZelWstring>& uris) override {
         record("listBTDs", {});
-        uris.push_back(L"/u/1");
-        uris.push_back(L"/u/2");
+        uris.emplace_back(L"/u/1");
+        uris.emplace_back(L"/u/2");
     }
     std::vector<ZelWstring> getBTDNames(ZelWstring& names) override {
         record("getBTDNames", {names});
