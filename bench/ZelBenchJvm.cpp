@@ -44,7 +44,7 @@ JNIEnv* startJvm(const std::vector<std::string>& options) {
     const ZelStartedJvm started = zelStartJvm(ZELISR_BENCH_CLASSPATH, options);
     if (started.vm == nullptr) {
         std::fprintf(stderr, "zelisr_bench_jvm: %s\n", started.error.c_str());
-        std::exit(2);
+        std::exit(2);  // NOLINT(concurrency-mt-unsafe): no JVM, no other thread has started
     }
     gVm = started.vm;
     return started.env;
@@ -180,6 +180,7 @@ jstring toJava(JNIEnv* env, const std::wstring& text) {
     jchar* const start = utf16Buffer(text.size() * 2 + 1);
     jchar* out = start;
     for (const wchar_t unit : text) {
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): wchar_t is a 32-bit code unit, not a char
         auto code = static_cast<std::uint32_t>(unit);
         if (code >= 0x10000) {
             code -= 0x10000;
@@ -199,7 +200,7 @@ void toNative(JNIEnv* env, jstring text, std::wstring& out) {
     jchar* const in = utf16Buffer(static_cast<std::size_t>(length) + 1);
     env->GetStringRegion(text, 0, length, in);
     out.resize(static_cast<std::size_t>(length));
-    wchar_t* const begin = &out[0];
+    wchar_t* const begin = out.data();
     wchar_t* target = begin;
     for (jsize i = 0; i < length; ++i) {
         std::uint32_t code = in[i];
@@ -835,8 +836,8 @@ void registerBenchmarks(int rounds) {
         std::wstring text;
     };
     const std::vector<Text> texts = {{"1KiB_ascii", content(1024, false)}, {"1KiB_astral", content(1024, true)},
-                                     {"1MiB_ascii", content(1024 * 1024, false)},
-                                     {"1MiB_astral", content(1024 * 1024, true)}};
+                                     {"1MiB_ascii", content(std::size_t{1024} * 1024, false)},
+                                     {"1MiB_astral", content(std::size_t{1024} * 1024, true)}};
     const std::vector<Text> parts = {{"short", L"/apiv1/business/businesstransactions/bench-short"},
                                      {"1MiB_ascii", texts[2].text}};
     for (int r = 0; r < rounds; ++r) {
@@ -1097,7 +1098,7 @@ int main(int argc, char** argv) {
     // touched in full at start, so that Java-side garbage moves the resident set no further and
     // what grows is native memory.
     std::vector<std::string> heap = {"-Xms3g", "-Xmx3g"};
-    if (probeCount != 0) heap.push_back("-XX:+AlwaysPreTouch");
+    if (probeCount != 0) heap.emplace_back("-XX:+AlwaysPreTouch");
     JNIEnv* env = startJvm(heap);
     resolveBare(env);
 
