@@ -226,6 +226,7 @@ TEST_F(LookupTest, ConcurrentLookupsFromNativeThreads) {
     std::vector<jclass> found(kThreads, nullptr);
     std::vector<jmethodID> methods(kThreads, nullptr);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             JNIEnv* env = zelTestEnv();

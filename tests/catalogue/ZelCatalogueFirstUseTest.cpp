@@ -36,6 +36,7 @@ std::vector<ZelISRAdapterJniManager*> accessorFromThreads(int threads) {
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
     std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i) {
         pool.emplace_back([&, i] {
             ready.fetch_add(1);

@@ -100,6 +100,7 @@ inline jthrowable scriptedKnown(JNIEnv* env, jlong number, const std::string& tr
 
 inline std::vector<std::string> utf8(const std::vector<ZelWstring>& texts) {
     std::vector<std::string> result;
+    result.reserve(texts.size());
     for (const ZelWstring& value : texts) result.push_back(value.toUtf8());
     return result;
 }

@@ -27,6 +27,7 @@ ZelISRAdapterImpl& jvmAdapter() {
 
 std::vector<std::string> utf8(const std::vector<ZelWstring>& texts) {
     std::vector<std::string> result;
+    result.reserve(texts.size());
     for (const ZelWstring& text : texts) result.push_back(text.toUtf8());
     return result;
 }

@@ -79,6 +79,7 @@ TEST_F(JvmAdapterTest, EightNativeThreadsAtOnceEachGetTheirOwnResults) {
     std::atomic<int> ready{0};
     std::vector<std::string> errors(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             ready.fetch_add(1);
@@ -123,6 +124,7 @@ TEST_F(JvmAdapterTest, ManyCallsOnOneNativeThreadLeaveNoLocalReferences) {
             if (found != 2000) failure += "btdExists found " + std::to_string(found) + " times\n";
 
             std::vector<std::string> many;
+            many.reserve(5000);
             for (int i = 0; i < 5000; ++i) many.push_back("e" + std::to_string(i));
             ZelScript::returnNames("ISRAdapter.getBTDs", zeljvm::optionals(many));
             ZelScript::returnNames("ISRAdapter.getPoliciesWithoutDoc", zeljvm::optionals(many));

@@ -48,6 +48,7 @@ protected:
 std::string utcSecond(std::chrono::system_clock::time_point time) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
     char text[32];
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): only the test's thread calls gmtime; the sink uses gmtime_r
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", std::gmtime(&seconds));
     return text;
 }
@@ -104,6 +105,7 @@ TEST_F(ZelLogFileTest, LinesFromManyThreadsStayWholeAndComplete) {
     constexpr int kRecords = 2000;
     const std::string padding(120, 'x');
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &padding] {
             for (int i = 0; i < kRecords; ++i) {

@@ -168,6 +168,7 @@ TEST(ZelLogTest, WritesWithALogSourceNameTheSource) {
 TEST(ZelLogTest, FormatsEachInsertType) {
     ZelCaptureSink sink(0);
     char mutableText[] = "mutable";
+    // NOLINTBEGIN(performance-no-int-to-ptr): a made-up address, printed and never dereferenced
     ZelLog::TraceItem("F", 1) << "text" << std::string("narrow") << L"wide \u263A"
                               << ZelWstring(L"\U0001F4A9") << ZelWstring(L"lone \xD800") << true << false
                               << -42 << INT_MIN << 4000000000u << -7L << 7UL << LLONG_MIN << ULLONG_MAX
@@ -175,6 +176,7 @@ TEST(ZelLogTest, FormatsEachInsertType) {
                               << static_cast<const void*>(nullptr) << static_cast<const char*>(nullptr)
                               << static_cast<const wchar_t*>(nullptr) << mutableText
                               << std::string("a\0b", 3);
+    // NOLINTEND(performance-no-int-to-ptr)
     const std::vector<ZelLogRecord> records = sink.records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_THAT(
@@ -334,6 +336,7 @@ TEST(ZelLogTest, TraceIdsAreNonZeroAndDistinctAcrossThreads) {
     constexpr int kIds = 5000;
     std::vector<std::vector<ZelTraceId>> ids(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&ids, t] {
             for (int i = 0; i < kIds; ++i) ids[static_cast<std::size_t>(t)].push_back(ZelLog::nextTraceId());

@@ -149,6 +149,7 @@ TEST_F(registryAdapterInstance, ConcurrentFirstCallsCreateExactlyOneAdapter) {
         std::vector<ZelISRAdapter*> seen(kThreads, nullptr);
         std::vector<ZelISRAdapterStub*> stubs(kThreads, nullptr);
         std::vector<std::thread> threads;
+        threads.reserve(kThreads);
         for (int i = 0; i < kThreads; ++i) {
             threads.emplace_back([&, i] {
                 ready.fetch_add(1);

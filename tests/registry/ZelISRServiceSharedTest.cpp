@@ -82,7 +82,7 @@ TEST(registryShared, TwoThreadsSharingSeeDistinctCountsAndLeaveTheSum) {
     std::vector<std::int32_t> all = seen[0];
     all.insert(all.end(), seen[1].begin(), seen[1].end());
     std::sort(all.begin(), all.end());
-    std::vector<std::int32_t> expected(2 * kShares);
+    std::vector<std::int32_t> expected(static_cast<std::size_t>(2 * kShares));
     for (int i = 0; i < 2 * kShares; ++i) expected[static_cast<std::size_t>(i)] = i + 1;
     EXPECT_TRUE(all == expected) << "the results are not exactly 1 .. 2n";
     EXPECT_EQ(shared.release(), 2 * kShares - 1);

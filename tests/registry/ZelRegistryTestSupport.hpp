@@ -22,12 +22,14 @@ namespace zeltest {
 
 inline std::vector<std::string> utf8(const std::vector<ZelWstring>& texts) {
     std::vector<std::string> result;
+    result.reserve(texts.size());
     for (const ZelWstring& text : texts) result.push_back(text.toUtf8());
     return result;
 }
 
 inline std::vector<ZelWstring> wide(const std::vector<std::string>& texts) {
     std::vector<ZelWstring> result;
+    result.reserve(texts.size());
     for (const std::string& text : texts) result.push_back(ZelWstring::fromUtf8(text));
     return result;
 }

@@ -91,7 +91,7 @@ constexpr double kWarmUpSeconds = 1;
 constexpr int kPool = 3;  // records of each kind per thread
 constexpr std::size_t kMaxErrorsKept = 20;
 
-constexpr std::int64_t kMiB = 1024 * 1024;
+constexpr std::int64_t kMiB = std::int64_t{1024} * 1024;
 constexpr std::int64_t kHeapMargin = 2 * kMiB;      // or 10%, whichever is more
 constexpr std::int64_t kResidentMargin = 8 * kMiB;  // or 2%, whichever is more
 
@@ -112,6 +112,7 @@ double mib(std::int64_t bytes) {
 }
 
 double soakSeconds() {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): nothing in the test process changes its environment
     const char* text = std::getenv("ZELISR_SOAK_SECONDS");
     if (text == nullptr || *text == '\0') return kDefaultSeconds;
     char* end = nullptr;
@@ -714,9 +715,10 @@ private:
                 if (name == btdName(i)) index = i;
             }
             if (index < 0) {
-                error(what + " listed " + name + ", which this thread never made");
+                error(std::string(what).append(" listed ").append(name).append(
+                    ", which this thread never made"));
             } else if (found[index]) {
-                error(what + " listed " + name + " twice");
+                error(std::string(what).append(" listed ").append(name).append(" twice"));
             } else {
                 found[index] = true;
             }
@@ -1023,6 +1025,7 @@ TEST(ZelSoakTest, ManyThreadsOfMixedOperationsWithInjectedFailuresStayCorrectAnd
 
     const int threadCount = std::max(8, static_cast<int>(std::thread::hardware_concurrency()));
     std::vector<std::unique_ptr<Worker>> workers;
+    workers.reserve(static_cast<std::size_t>(threadCount));
     for (int t = 0; t < threadCount; ++t) workers.push_back(std::make_unique<Worker>(*adapter, t));
 
     ZelScript::failRandomly(kFailureProbability, kJavaSeed);

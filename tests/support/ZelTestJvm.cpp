@@ -230,7 +230,7 @@ std::u16string zelJavaUnits(JNIEnv* env, jstring text) {
     if (text == nullptr) return {};
     const jsize length = env->GetStringLength(text);
     std::u16string units(static_cast<std::size_t>(length), u'\0');
-    if (length > 0) env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(&units[0]));
+    if (length > 0) env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(units.data()));
     zelNoJavaException(env, "GetStringRegion");
     return units;
 }

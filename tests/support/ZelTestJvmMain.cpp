@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
 
     std::vector<std::string> options{"-Xcheck:jni"};
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): read before any other thread starts
     if (const char* extra = std::getenv("ZELISR_TEST_JVM_OPTIONS")) {
         std::istringstream words(extra);
         for (std::string word; words >> word;) options.push_back(word);
