@@ -20,6 +20,10 @@ if [ -z "$tidy" ] || [ -z "$cxx" ]; then
   exit 2
 fi
 
+if ! "$tidy" --version | grep -q 'version 14\.'; then
+  echo "tidy.sh: $tidy is not clang-tidy 14, for which .clang-tidy is written; findings may differ" >&2
+fi
+
 # Configuring is enough: no source includes a generated file. Debug keeps assert() in the code.
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DZELISR_BUILD_TESTS=ON -DZELISR_BUILD_TOOLS=ON \
@@ -63,7 +67,7 @@ sed -E -e 's/\x1b\[[0-9;]*m//g' "$log" |
   sed -E -e "\\#^${tidy}( |\$)#d" -e '/^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$/d' \
          -e '/^Suppressed [0-9]+ warnings/d' -e '/^Use -header-filter=/d' >"$log.clean"
 cat "$log.clean"
-findings="$(grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error):' "$log.clean" | sort -u | wc -l)"
+findings="$({ grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error):' "$log.clean" || true; } | sort -u | wc -l)"
 elapsed=$((SECONDS - start))
 if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
   echo "clang-tidy: $findings finding(s) in ${#files[@]} translation units (${elapsed}s); see above" >&2
