@@ -5,6 +5,12 @@
 #include <type_traits>
 #include <utility>
 
+#include "ZelUtf16.hpp"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // wchar_t is signed on some platforms; code units are compared and converted as unsigned values.
@@ -17,12 +23,8 @@ inline Unit unitOf(wchar_t c) noexcept {
     return static_cast<Unit>(c);
 }
 
-inline bool isHighSurrogate(char32_t u) noexcept {
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-inline bool isLowSurrogate(char32_t u) noexcept {
-    return u >= 0xDC00 && u <= 0xDFFF;
-}
+using zel::utf16::isHighSurrogate;
+using zel::utf16::isLowSurrogate;
 
 void appendCodePoint(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -44,9 +46,9 @@ void appendCodePoint(std::string& out, char32_t cp) {
 
 void appendWide(std::wstring& out, char32_t cp) {
     if (sizeof(wchar_t) == 2 && cp >= 0x10000) {
-        cp -= 0x10000;
-        out += static_cast<wchar_t>(0xD800 + (cp >> 10));
-        out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+        const zel::utf16::SurrogatePair pair = zel::utf16::split(cp);
+        out += static_cast<wchar_t>(pair.high);
+        out += static_cast<wchar_t>(pair.low);
     } else {
         out += static_cast<wchar_t>(cp);
     }
@@ -95,6 +97,27 @@ ZelWstring& ZelWstring::append(const wchar_t* text) {
 ZelWstring& ZelWstring::append(const wchar_t* text, size_type length) {
     if (text != nullptr) iText.append(text, length);
     return *this;
+}
+
+int ZelWstring::compareFrom(const ZelWstring& other, size_type from) const noexcept {
+    const size_type common = iText.size() < other.iText.size() ? iText.size() : other.iText.size();
+    const wchar_t* a = iText.data();
+    const wchar_t* b = other.iText.data();
+    size_type i = from;
+#if defined(__SSE2__) || defined(_M_X64)
+    constexpr size_type kPerBlock = 16 / sizeof(wchar_t);
+    for (; i + kPerBlock <= common; i += kPerBlock) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i same = sizeof(wchar_t) == 2 ? _mm_cmpeq_epi16(x, y) : _mm_cmpeq_epi32(x, y);
+        if (_mm_movemask_epi8(same) != 0xFFFF) break;
+    }
+#endif
+    for (; i < common; ++i) {
+        if (a[i] != b[i]) return unitOf(a[i]) < unitOf(b[i]) ? -1 : 1;
+    }
+    if (iText.size() == other.iText.size()) return 0;
+    return iText.size() < other.iText.size() ? -1 : 1;
 }
 
 bool ZelWstring::equals(const wchar_t* text) const noexcept {
@@ -192,7 +215,7 @@ void appendUtf8Units(std::string& out, const wchar_t* text, std::size_t from, st
         char32_t cp = unitOf(text[i]);
         if (sizeof(wchar_t) == 2 && isHighSurrogate(cp) && i + 1 < length &&
             isLowSurrogate(unitOf(text[i + 1]))) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (unitOf(text[i + 1]) - 0xDC00);
+            cp = zel::utf16::combine(cp, unitOf(text[i + 1]));
             ++i;
         } else if (isHighSurrogate(cp) || isLowSurrogate(cp) || cp > 0x10FFFF) {
             cp = kReplacement;

@@ -3,12 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 #include "ZelPlatformExport.hpp"
 
@@ -35,26 +33,29 @@ public:
     ZelWstring& append(const wchar_t* text, size_type length);
 
     // Total order on code units: negative, 0 or positive.
-    // Inline, because the ordered maps of the in-memory registry call it for every key they pass;
-    // equal runs are skipped 16 bytes at a time.
+    // Inline, because the ordered maps of the in-memory registry call it for every key they pass:
+    // the first kInlineUnits units are compared here, 8 bytes at a time; a longer equal start is
+    // left to compareFrom, which skips equal runs 16 bytes at a time.
     int compare(const ZelWstring& other) const noexcept {
         using Unit = std::make_unsigned_t<wchar_t>;
+        constexpr size_type kInlineUnits = 16;
+        constexpr size_type kPerWord = sizeof(std::uint64_t) / sizeof(wchar_t);
         const size_type common = iText.size() < other.iText.size() ? iText.size() : other.iText.size();
+        const size_type head = common < kInlineUnits ? common : kInlineUnits;
         const wchar_t* a = iText.data();
         const wchar_t* b = other.iText.data();
         size_type i = 0;
-#if defined(__SSE2__) || defined(_M_X64)
-        constexpr size_type kPerBlock = 16 / sizeof(wchar_t);
-        for (; i + kPerBlock <= common; i += kPerBlock) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-            const __m128i same = sizeof(wchar_t) == 2 ? _mm_cmpeq_epi16(x, y) : _mm_cmpeq_epi32(x, y);
-            if (_mm_movemask_epi8(same) != 0xFFFF) break;
+        for (; i + kPerWord <= head; i += kPerWord) {
+            std::uint64_t x;
+            std::uint64_t y;
+            std::memcpy(&x, a + i, sizeof x);
+            std::memcpy(&y, b + i, sizeof y);
+            if (x != y) break;
         }
-#endif
-        for (; i < common; ++i) {
+        for (; i < head; ++i) {
             if (a[i] != b[i]) return static_cast<Unit>(a[i]) < static_cast<Unit>(b[i]) ? -1 : 1;
         }
+        if (i < common) return compareFrom(other, i);
         if (iText.size() == other.iText.size()) return 0;
         return iText.size() < other.iText.size() ? -1 : 1;
     }
@@ -106,6 +107,9 @@ public:
     }
 
 private:
+    // compare for strings whose first from units are equal.
+    int compareFrom(const ZelWstring& other, size_type from) const noexcept;
+
     std::wstring iText;
 };
 

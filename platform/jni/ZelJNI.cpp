@@ -9,6 +9,7 @@
 
 #include "ZelJVM.hpp"
 #include "ZelJniScope.hpp"
+#include "ZelUtf16.hpp"
 #include "ZelWstring.hpp"
 
 namespace {
@@ -88,8 +89,9 @@ jstring binaryName(JNIEnv* env, const char* path) {
         if constexpr (sizeof(wchar_t) == 2) {
             units.push_back(static_cast<jchar>(value));
         } else if (value > 0xFFFFu && value <= 0x10FFFFu) {
-            units.push_back(static_cast<jchar>(0xD800u + ((value - 0x10000u) >> 10)));
-            units.push_back(static_cast<jchar>(0xDC00u + ((value - 0x10000u) & 0x3FFu)));
+            const zel::utf16::SurrogatePair pair = zel::utf16::split(value);
+            units.push_back(pair.high);
+            units.push_back(pair.low);
         } else {
             units.push_back(static_cast<jchar>(value > 0xFFFFu ? 0xFFFDu : value));
         }

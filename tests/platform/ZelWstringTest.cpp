@@ -63,6 +63,45 @@ TEST(ZelWstringTest, CompareSortsConsistently) {
     for (std::size_t i = 0; i + 1 < keys.size(); ++i) EXPECT_EQ(sign(keys[i].compare(keys[i + 1])), -1) << i;
 }
 
+// compare takes the first units inline, a word at a time, and a longer equal start out of line,
+// a vector at a time: a difference at every position of texts around and past that split, and a
+// text against each of its prefixes.
+TEST(ZelWstringTest, CompareFindsTheFirstDifferenceAtEveryPositionOfLongerTexts) {
+    struct Pair {
+        const char* name;
+        unsigned long less;
+        unsigned long greater;
+    };
+    std::vector<Pair> pairs = {{"letters", 'm', 'n'}, {"0x7FFF before 0x8000", 0x7FFF, 0x8000}, {"U+0000 first", 0, 'a'}};
+    if (!kUtf16) pairs.push_back({"0x80000000 after 0x41", 0x41, 0x80000000UL});
+    for (const std::size_t length : {std::size_t{7}, std::size_t{15}, std::size_t{16}, std::size_t{17},
+                                     std::size_t{24}, std::size_t{41}}) {
+        std::wstring base;
+        for (std::size_t i = 0; i < length; ++i) base += static_cast<wchar_t>(L'a' + i % 26);
+        const ZelWstring text(base);
+        for (std::size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE("length " + std::to_string(length) + ", position " + std::to_string(at));
+            for (const Pair& pair : pairs) {
+                SCOPED_TRACE(pair.name);
+                std::wstring lessText = base;
+                std::wstring greaterText = base;
+                lessText[at] = static_cast<wchar_t>(pair.less);
+                greaterText[at] = static_cast<wchar_t>(pair.greater);
+                const ZelWstring less(lessText);
+                const ZelWstring greater(greaterText);
+                EXPECT_LT(less.compare(greater), 0);
+                EXPECT_GT(greater.compare(less), 0);
+                // The units after the difference do not count.
+                EXPECT_LT(less.compare(ZelWstring(greaterText.substr(0, at + 1))), 0);
+            }
+            const ZelWstring prefix(base.substr(0, at));
+            EXPECT_LT(prefix.compare(text), 0);
+            EXPECT_GT(text.compare(prefix), 0);
+        }
+        EXPECT_EQ(text.compare(ZelWstring(base)), 0);
+    }
+}
+
 TEST(ZelWstringTest, EqualsComparesWithANullTerminatedText) {
     struct Case {
         const char* name;
