@@ -22,8 +22,16 @@ std::atomic<std::int64_t> gLiveGlobalRefs{0};
 // The class loader named by setISRClassLoader (a global reference), and the system class loader
 // once it has been looked up. Guarded by gLoaderLock, which is never held while Java code runs.
 std::mutex gLoaderLock;
-jobject gNamedLoader = nullptr;
-jobject gSystemLoader = nullptr;
+struct Loaders {
+    zel::GlobalRef<jobject> iNamed;
+    zel::GlobalRef<jobject> iSystem;
+};
+// Kept for the process, never destroyed: released at exit, the references would be handed to a
+// JVM that may be gone by then.
+Loaders& loaders() {
+    static Loaders* const held = new Loaders();
+    return *held;
+}
 // ClassLoader.loadClass: a method of a bootstrap class, valid for the life of the JVM.
 std::atomic<jmethodID> gLoadClass{nullptr};
 
@@ -50,7 +58,8 @@ jmethodID loadClassMethod(JNIEnv* env, jclass classLoaderClass) {
 jobject currentLoader(JNIEnv* env, jclass classLoaderClass) {
     {
         std::lock_guard<std::mutex> lock(gLoaderLock);
-        jobject loader = gNamedLoader != nullptr ? gNamedLoader : gSystemLoader;
+        const Loaders& held = loaders();
+        jobject loader = held.iNamed ? held.iNamed.get() : held.iSystem.get();
         if (loader != nullptr) return env->NewLocalRef(loader);
     }
     // getSystemClassLoader runs Java code: outside the lock.
@@ -59,18 +68,20 @@ jobject currentLoader(JNIEnv* env, jclass classLoaderClass) {
     if (clearException(env) || getSystem == nullptr) return nullptr;
     jobject system = env->CallStaticObjectMethod(classLoaderClass, getSystem);
     if (clearException(env) || system == nullptr) return nullptr;
-    jobject global = ZelJNI::newGlobalRef(env, system);
-    if (clearException(env) || global == nullptr) return system;
-    std::lock_guard<std::mutex> lock(gLoaderLock);
-    if (gSystemLoader == nullptr) {
-        gSystemLoader = global;
-    } else {
-        ZelJNI::deleteGlobalRef(env, global);  // another thread was first
-    }
-    if (gNamedLoader != nullptr) {
+    zel::GlobalRef<jobject> global(env, system);
+    if (clearException(env) || !global) return system;
+    jobject named = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gLoaderLock);
+        Loaders& held = loaders();
+        if (!held.iSystem) held.iSystem = std::move(global);
         // Named meanwhile: that one wins.
+        if (held.iNamed) named = env->NewLocalRef(held.iNamed.get());
+    }
+    global.reset(env);  // another thread was first
+    if (named != nullptr) {
         env->DeleteLocalRef(system);
-        return env->NewLocalRef(gNamedLoader);
+        return named;
     }
     return system;
 }
@@ -189,18 +200,16 @@ void ZelJNI::findClassesAndMethodsUsingISRClassLoader(ClassInfo* table, JNIEnv* 
 
 void ZelJNI::setISRClassLoader(JNIEnv* env, jobject classLoader) {
     if (env == nullptr) env = ZelJVM::getEnvironment();
-    jobject global = nullptr;
+    zel::GlobalRef<jobject> loader;
     if (classLoader != nullptr) {
-        global = newGlobalRef(env, classLoader);
-        if (clearException(env)) global = nullptr;
+        loader = zel::GlobalRef<jobject>(env, classLoader);
+        if (clearException(env)) loader.reset(env);
     }
-    jobject previous = nullptr;
     {
         std::lock_guard<std::mutex> lock(gLoaderLock);
-        previous = gNamedLoader;
-        gNamedLoader = global;
+        std::swap(loaders().iNamed, loader);
     }
-    deleteGlobalRef(env, previous);
+    loader.reset(env);  // the loader named before
 }
 
 void ZelJNI::setVerbose(bool on) noexcept {

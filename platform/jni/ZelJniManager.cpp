@@ -14,6 +14,7 @@
 #include "ZelJniScope.hpp"
 #include "ZelJniThread.hpp"
 #include "ZelLog.hpp"
+#include "ZelRaising.hpp"
 #include "ZelUtf16.hpp"
 
 // The codec's UTF-16 units are the JVM's.
@@ -30,23 +31,17 @@ constexpr std::uint32_t ZelJniManager::iSetupMessage;
 namespace {
 
 constexpr const char* kSourceFile = "platform/ZelJniManager";
-constexpr int kRecoverableItemType = 4;
-constexpr int kFatalItemType = 3;
 // Strings up to half this many characters convert through a buffer on the stack.
 constexpr std::size_t kStackUnits = 256;
 constexpr auto kMaxUnits = static_cast<std::size_t>(std::numeric_limits<jsize>::max());
 using zel::utf16::kNoUtf16Form;
 
-[[noreturn]] void raise(int line, const char* function, std::uint32_t messageNumber, int itemType,
+[[noreturn]] void raise(int line, const char* function, std::uint32_t messageNumber, zel::ExceptionKind kind,
                         const std::string& name, const char* what) {
     ZelExceptionDetails details(kSourceFile, line, function, ZelLog::iDefaultLogSource, messageNumber, 0);
     details << what;
     if (!name.empty()) details << name;
-    if (itemType == kFatalItemType) {
-        ZelFatalException(details, itemType).raise();
-    } else {
-        ZelRecoverableException(details, itemType).raise();
-    }
+    zel::raiseAs(kind, details);
     std::terminate();  // not reached: raise() throws
 }
 
@@ -58,30 +53,23 @@ ZelJniManager::ZelJniManager(const char* name, const std::string* description) {
         iName += iName.empty() ? *description : " (" + *description + ")";
     }
 
-    JNIEnv* env = ZelJVM::getEnvironment();
-    jclass throwable = env->FindClass("java/lang/Throwable");
-    if (zel::describeAndClear(env) || throwable == nullptr) {
-        raise(__LINE__, "ZelJniManager::ZelJniManager", iSetupMessage, kFatalItemType, iName,
+    const ZelJVM::Environment environment;
+    JNIEnv* env = environment.get();
+    const zel::LocalRef throwable(env, env->FindClass("java/lang/Throwable"));
+    if (zel::describeAndClear(env) || throwable.get() == nullptr) {
+        raise(__LINE__, "ZelJniManager::ZelJniManager", iSetupMessage, zel::ExceptionKind::Fatal, iName,
               "FindClass(java/lang/Throwable) failed");
     }
-    iExceptionHolderClass = static_cast<jclass>(ZelJNI::newGlobalRef(env, throwable));
-    env->DeleteLocalRef(throwable);
-    if (zel::describeAndClear(env) || iExceptionHolderClass == nullptr) {
-        iExceptionHolderClass = nullptr;
-        raise(__LINE__, "ZelJniManager::ZelJniManager", iSetupMessage, kFatalItemType, iName,
+    iExceptionHolderClass = zel::GlobalRef<jclass>(env, throwable.get());
+    if (zel::describeAndClear(env) || !iExceptionHolderClass) {
+        raise(__LINE__, "ZelJniManager::ZelJniManager", iSetupMessage, zel::ExceptionKind::Fatal, iName,
               "NewGlobalRef(java/lang/Throwable) failed");
     }
 }
 
-ZelJniManager::~ZelJniManager() {
-    if (iExceptionHolderClass == nullptr || ZelJVM::javaVM() == nullptr) return;
-    try {
-        const ZelJVM::Environment env;
-        ZelJNI::deleteGlobalRef(env.get(), iExceptionHolderClass);
-    } catch (...) {
-        // No environment for this thread: the reference goes with the JVM.
-    }
-}
+// The exception holder class is released by its GlobalRef, with the destroying thread's
+// environment; a thread that cannot reach the JVM leaves it to the JVM.
+ZelJniManager::~ZelJniManager() = default;
 
 bool ZelJniManager::processKnownException(JNIEnv*, jobject, std::uint32_t&, ZelWstring&,
                                           std::vector<ZelWstring>&) const {
@@ -98,7 +86,7 @@ jstring ZelJniManager::ZelWstringTojavaString(JNIEnv* env, const ZelWstring& tex
     if constexpr (sizeof(wchar_t) == 2) {
         // UTF-16 already: handed over as it is.
         if (text.length() > kMaxUnits)
-            raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName,
+            raise(__LINE__, kFunction, iConversionMessage, zel::ExceptionKind::Recoverable, iName,
                   "String too long for Java");
         result =
             env->NewString(reinterpret_cast<const jchar*>(text.data()), static_cast<jsize>(text.length()));
@@ -125,17 +113,18 @@ jstring ZelJniManager::ZelWstringTojavaString(JNIEnv* env, const ZelWstring& tex
             }
         }
         if (units == kNoUtf16Form)
-            raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName,
+            raise(__LINE__, kFunction, iConversionMessage, zel::ExceptionKind::Recoverable, iName,
                   "String has no UTF-16 form");
         if (units > kMaxUnits)
-            raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName,
+            raise(__LINE__, kFunction, iConversionMessage, zel::ExceptionKind::Recoverable, iName,
                   "String too long for Java");
         result = env->NewString(buffer, static_cast<jsize>(units));
     }
     // NewString answers null exactly when it fails (an OutOfMemoryError is then pending).
     if (result == nullptr) {
         zel::describeAndClear(env);
-        raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName, "NewString failed");
+        raise(__LINE__, kFunction, iConversionMessage, zel::ExceptionKind::Recoverable, iName,
+              "NewString failed");
     }
     return result;
 }
@@ -157,7 +146,7 @@ ZelWstring ZelJniManager::javaStringToZelWstringInternal(JNIEnv* env, jstring te
     const jsize length = env->GetStringLength(text);
     if (length <= 0) {
         if (zel::describeAndClear(env) || length < 0) {
-            raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName,
+            raise(__LINE__, kFunction, iConversionMessage, zel::ExceptionKind::Recoverable, iName,
                   "GetStringLength failed");
         }
         return ZelWstring();
@@ -180,7 +169,8 @@ ZelWstring ZelJniManager::javaStringToZelWstringInternal(JNIEnv* env, jstring te
             out);
     }
     if (zel::describeAndClear(env)) {
-        raise(__LINE__, kFunction, iConversionMessage, kRecoverableItemType, iName, "GetStringRegion failed");
+        raise(__LINE__, kFunction, iConversionMessage, zel::ExceptionKind::Recoverable, iName,
+              "GetStringRegion failed");
     }
     return ZelWstring(std::move(out));
 }

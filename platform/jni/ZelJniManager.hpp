@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ZelJniScope.hpp"
 #include "ZelPlatformExport.hpp"
 #include "ZelWstring.hpp"
 
@@ -38,7 +39,7 @@ public:
     ZelWstring javaStringToZelWstring(JNIEnv* env, jstring text, bool releaseLocalRef) const;
 
     // The element class of a known-exception holder array: java.lang.Throwable.
-    jclass exceptionHolderClass() const noexcept { return iExceptionHolderClass; }
+    jclass exceptionHolderClass() const noexcept { return iExceptionHolderClass.get(); }
 
     static constexpr std::uint32_t iConversionMessage = 0xC0000E81;
     // Message number of the fatal exception raised when the constructor cannot make its global
@@ -54,6 +55,6 @@ protected:
     // The bridge's verbose setting (ZelJNI::setVerbose) as this catalogue sees it.
     bool verbose() const noexcept;
 
-    jclass iExceptionHolderClass = nullptr;  // global reference
+    zel::GlobalRef<jclass> iExceptionHolderClass;
     std::string iName;
 };
