@@ -76,6 +76,7 @@ struct ScalarBlocks {
         bool plain = true;
         for (std::size_t k = 0; k < kBlock; ++k) plain &= static_cast<std::uint32_t>(text[k]) < 0xD800u;
         if (!plain) return false;
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): wchar_t is a whole code unit, here below U+D800
         for (std::size_t k = 0; k < kBlock; ++k) out[k] = static_cast<Unit>(text[k]);
         return true;
     }
@@ -202,6 +203,7 @@ std::size_t toUtf16(const wchar_t* text, std::size_t count, std::size_t length, 
         // A block with something to check: unit by unit, up to the block's end.
         const std::size_t end = std::min(i + kBlock, count);
         for (; i < end; ++i) {
+            // NOLINTNEXTLINE(bugprone-signed-char-misuse): wchar_t is a whole code unit, not a char
             const auto value = static_cast<std::uint32_t>(text[i]);
             if (value <= 0xFFFFu) {
                 if (kWideCodePoints && isHighSurrogate(value) && i + 1 < length &&

@@ -256,7 +256,7 @@ void assignUtf8Resizing(std::string& out, const wchar_t* text, std::size_t lengt
     }
     // Sized for the ASCII form first, and the ASCII start narrowed straight into it.
     if (out.size() != length) out.resize(length);
-    const std::size_t ascii = narrowAscii(&out[0], text, length);
+    const std::size_t ascii = narrowAscii(out.data(), text, length);
     if (ascii != length) {
         out.resize(ascii);
         appendUtf8Units(out, text, ascii, length);
@@ -268,7 +268,7 @@ void assignUtf8Resizing(std::string& out, const wchar_t* text, std::size_t lengt
 void ZelWstring::assignUtf8(std::string& out, const wchar_t* text, size_type length) {
     // A string that held a text of this length before (a trace point written again) neither grows
     // nor fills: an ASCII text is narrowed into it in place.
-    if (text != nullptr && out.size() == length && narrowAscii(&out[0], text, length) == length) return;
+    if (text != nullptr && out.size() == length && narrowAscii(out.data(), text, length) == length) return;
     assignUtf8Resizing(out, text, length);
 }
 

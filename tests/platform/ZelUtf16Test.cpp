@@ -397,7 +397,8 @@ void expectConverts(const Case& c) {
         in.insert(in.end(), slack.text.units.begin(), slack.text.units.end());
         std::wstring wide(units.size() + 1, kWideFill);
         std::size_t consumed = 0;
-        const std::size_t characters = utf16::fromUtf16<Blocks>(in.data(), units.size(), false, &wide[0], consumed);
+        const std::size_t characters =
+            utf16::fromUtf16<Blocks>(in.data(), units.size(), false, wide.data(), consumed);
         EXPECT_EQ(consumed, units.size());
         ASSERT_LE(characters, units.size());
         EXPECT_EQ(wide[characters], kWideFill) << "wrote past its characters";
