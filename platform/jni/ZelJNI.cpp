@@ -78,6 +78,7 @@ jobject currentLoader(JNIEnv* env, jclass classLoaderClass) {
         // Named meanwhile: that one wins.
         if (held.iNamed) named = env->NewLocalRef(held.iNamed.get());
     }
+    // NOLINTNEXTLINE(bugprone-use-after-move): a moved-from GlobalRef is empty, so reset is then a no-op
     global.reset(env);  // another thread was first
     if (named != nullptr) {
         env->DeleteLocalRef(system);
@@ -96,6 +97,7 @@ jstring binaryName(JNIEnv* env, const char* path) {
     std::vector<jchar> units;
     units.reserve(wide.length());
     for (const wchar_t unit : wide.str()) {
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): wchar_t is a whole code unit, not a char
         const auto value = static_cast<std::uint32_t>(unit);
         if constexpr (sizeof(wchar_t) == 2) {
             units.push_back(static_cast<jchar>(value));
@@ -195,7 +197,7 @@ void ZelJNI::findClassesAndMethodsUsingISRClassLoader(ClassInfo* table, JNIEnv* 
             *method->iMethod = id;
         }
     }
-    if (first) throw *first;
+    if (first) throw Failure(*first);
 }
 
 void ZelJNI::setISRClassLoader(JNIEnv* env, jobject classLoader) {

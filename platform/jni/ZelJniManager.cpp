@@ -155,7 +155,7 @@ ZelWstring ZelJniManager::javaStringToZelWstringInternal(JNIEnv* env, jstring te
     std::wstring out;
     if constexpr (sizeof(wchar_t) == 2) {
         out.resize(static_cast<std::size_t>(length));
-        env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(&out[0]));
+        env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(out.data()));
     } else {
         // Read in pieces through the stack. A failed read stops before the next piece; the last
         // piece is checked with the whole below.
