@@ -17,20 +17,8 @@ constexpr const char* kRaiseFile = "registry/ZelISRAdapterImpl";
 constexpr std::uint32_t kCallFailure = 0xC0000E75;
 constexpr std::uint32_t kFatalCallFailure = 0xC0000E76;
 constexpr std::uint32_t kUnexpectedNull = 0xC0000E77;
-constexpr jint kFrameCapacity = 10;
 
 }  // namespace
-
-const ZelISRAdapterJniManager& catalogue() {
-    return *ZelISRAdapterJniManager::isrAdapterJniManager();
-}
-
-JavaCall::JavaCall(const JavaTrace& trace) : JavaCall(trace.function(), trace.id()) {}
-
-JavaCall::JavaCall(const char* function, ZelTraceId traceId)
-    : iFunction(function), iTraceId(traceId), iEnv(iEnvironment.get()), iFrame(iEnv, kFrameCapacity) {
-    if (!iFrame.pushed()) check("PushLocalFrame");
-}
 
 GlobalRef<jobject> JavaCall::globalRef(jobject object) {
     return GlobalRef<jobject>::adopt(
@@ -50,16 +38,9 @@ void JavaCall::raiseFailedCall(const char* label) {
                      checker.stackTrace());
 }
 
-// Every target but the Java adapter instance has passed its null test; that one is null only
-// while the adapter is being constructed, when Java code that the construction runs calls back
-// into an operation on the same thread.
-jmethodID JavaCall::instanceMethod(const char* label, jobject target, JavaMethod method) const {
-    if (target == nullptr) {
-        raiseCallFailure(
-            label, ExceptionKind::Recoverable, ZelWstring(L"java.lang.NullPointerException"),
-            ZelWstring(L"The Java adapter instance is not set: the adapter is being constructed"));
-    }
-    return require(catalogue(), label, method);
+void JavaCall::raiseNoTarget(const char* label) const {
+    raiseCallFailure(label, ExceptionKind::Recoverable, ZelWstring(L"java.lang.NullPointerException"),
+                     ZelWstring(L"The Java adapter instance is not set: the adapter is being constructed"));
 }
 
 void JavaCall::raiseNoClass(const char* label, JavaClass javaClass) const {

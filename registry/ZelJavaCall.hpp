@@ -26,15 +26,20 @@ namespace zel {
 
 enum class Null { Allowed, Tested };
 
-const ZelISRAdapterJniManager& catalogue();
+inline const ZelISRAdapterJniManager& catalogue() {
+    return *ZelISRAdapterJniManager::isrAdapterJniManager();
+}
 
 class JavaCall {
 public:
     // The frame of the operation that trace names: its function name and trace id go into every
     // failure raised here.
-    explicit JavaCall(const JavaTrace& trace);
+    explicit JavaCall(const JavaTrace& trace) : JavaCall(trace.function(), trace.id()) {}
     // The frame of a call outside an operation (the adapter's construction).
-    JavaCall(const char* function, ZelTraceId traceId);
+    JavaCall(const char* function, ZelTraceId traceId)
+        : iFunction(function), iTraceId(traceId), iEnv(iEnvironment.get()), iFrame(iEnv, kFrameCapacity) {
+        if (!iFrame.pushed()) check("PushLocalFrame");
+    }
     JavaCall(const JavaCall&) = delete;
     JavaCall& operator=(const JavaCall&) = delete;
 
@@ -116,6 +121,7 @@ public:
 
 private:
     static constexpr const char* kNewObject = "NewObject";
+    static constexpr jint kFrameCapacity = 10;
 
     static jvalue javaValue(jobject object) noexcept {
         jvalue value;
@@ -149,7 +155,14 @@ private:
     }
     [[noreturn]] void raiseFailedCall(const char* label);
 
-    jmethodID instanceMethod(const char* label, jobject target, JavaMethod method) const;
+    // Every target but the Java adapter instance has passed its null test; that one is null only
+    // while the adapter is being constructed, when Java code that the construction runs calls
+    // back into an operation on the same thread.
+    jmethodID instanceMethod(const char* label, jobject target, JavaMethod method) const {
+        if (target == nullptr) raiseNoTarget(label);
+        return require(catalogue(), label, method);
+    }
+    [[noreturn]] void raiseNoTarget(const char* label) const;
     // A catalogue entry that the lookup could not fill raises; both filled is the common case.
     jclass require(const ZelISRAdapterJniManager& entries, const char* label, JavaClass javaClass) const {
         jclass type = entries.javaClass(javaClass);

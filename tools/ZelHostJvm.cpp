@@ -25,19 +25,27 @@ constexpr int kStartFailureStatus = 2;
 // exits or aborts as it would.
 std::atomic<bool> gJvmStarting{false};
 
-[[noreturn]] void endStartUp(const std::string& how) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "zelisr-host: the JVM could not start (%s)\n", how.c_str());
+// The JVM's hooks print and end the process without allocating or throwing: they run inside the
+// JVM, which a C++ exception must never cross.
+[[noreturn]] void endStartUp() noexcept {
     std::fflush(stderr);
     std::_Exit(kStartFailureStatus);
 }
 
 extern "C" void JNICALL exitDuringStart(jint code) {
-    if (gJvmStarting.load()) endStartUp("exit code " + std::to_string(code));
+    if (!gJvmStarting.load()) return;
+    std::fflush(stdout);
+    std::fprintf(stderr, "zelisr-host: the JVM could not start (exit code %ld)\n", static_cast<long>(code));
+    endStartUp();
 }
 
 extern "C" void JNICALL abortDuringStart() {
-    if (gJvmStarting.load()) endStartUp("it aborted its start-up; its own message, if any, is above");
+    if (!gJvmStarting.load()) return;
+    std::fflush(stdout);
+    std::fputs(
+        "zelisr-host: the JVM could not start (it aborted its start-up; its own message, if any, is above)\n",
+        stderr);
+    endStartUp();
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ ZelJVM::Environment::Environment() : iEnv(nullptr), iDetachAtEnd(nullptr) {
     iEnv = environment(iDetachAtEnd);
 }
 
-ZelJVM::Environment::~Environment() {
-    if (iDetachAtEnd != nullptr) zel::detachIfAttached(iDetachAtEnd);
+void ZelJVM::Environment::detachLate(JavaVM* vm) noexcept {
+    zel::detachIfAttached(vm);
 }
 
 void ZelJVM::setJavaVM(JavaVM* vm) noexcept {

@@ -33,13 +33,17 @@ public:
     class ZEL_PLATFORM_API Environment {
     public:
         Environment();
-        ~Environment();
+        ~Environment() {
+            if (iDetachAtEnd != nullptr) detachLate(iDetachAtEnd);
+        }
         Environment(const Environment&) = delete;
         Environment& operator=(const Environment&) = delete;
 
         JNIEnv* get() const noexcept { return iEnv; }
 
     private:
+        static void detachLate(JavaVM* vm) noexcept;
+
         JNIEnv* iEnv;
         JavaVM* iDetachAtEnd;  // set when this scope attached an ending thread
     };

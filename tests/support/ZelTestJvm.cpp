@@ -171,13 +171,13 @@ std::mutex gCallbackLock;
 std::function<void(const std::string&)> gCallback;
 
 void JNICALL nativeCallback(JNIEnv* env, jclass, jstring key) {
-    std::function<void(const std::string&)> callback;
-    {
-        std::lock_guard<std::mutex> lock(gCallbackLock);
-        callback = gCallback;
-    }
-    if (!callback) return;
     try {
+        std::function<void(const std::string&)> callback;
+        {
+            std::lock_guard<std::mutex> lock(gCallbackLock);
+            callback = gCallback;
+        }
+        if (!callback) return;
         callback(zelUtf8(env, key));
     } catch (const std::exception& escaped) {
         ADD_FAILURE() << "the native callback raised: " << escaped.what();
@@ -516,7 +516,8 @@ void ZelScript::callNative(const std::string& key, std::function<void(const std:
         gCallback = std::move(callback);
     }
     static const bool registered = [&] {
-        JNINativeMethod method{const_cast<char*>("nativeCallback"), const_cast<char*>("(Ljava/lang/String;)V"),
+        JNINativeMethod method{const_cast<char*>("nativeCallback"),
+                               const_cast<char*>("(Ljava/lang/String;)V"),
                                reinterpret_cast<void*>(&nativeCallback)};
         env->RegisterNatives(m.iClass, &method, 1);
         return zelNoJavaException(env, "RegisterNatives(Script.nativeCallback)");
@@ -554,7 +555,7 @@ jint JNICALL refuseAttach(JavaVM*, void**, void*) {
 jint JNICALL refuseGetEnv(JavaVM*, void**, jint) {
     return JNI_ERR;
 }
-const JNIInvokeInterface_ kRefusingInterface = {nullptr,      nullptr, nullptr,      &refuse,
+const JNIInvokeInterface_ kRefusingInterface = {nullptr,       nullptr, nullptr,       &refuse,
                                                 &refuseAttach, &refuse, &refuseGetEnv, &refuseAttach};
 JavaVM gRefusingJvm{&kRefusingInterface};
 }  // namespace
