@@ -20,7 +20,8 @@ constexpr std::uint32_t kUnexpectedNull = 0xC0000E77;
 
 }  // namespace
 
-GlobalRef<jobject> JavaCall::globalRef(jobject object) {
+GlobalRef<jobject> JavaCall::globalRef(jobject object, int line) {
+    iLine = line;
     return GlobalRef<jobject>::adopt(
         make("NewGlobalRef", Null::Tested, [&] { return ZelJNI::newGlobalRef(iEnv, object); }));
 }
@@ -64,7 +65,7 @@ void JavaCall::raiseCallFailure(const char* label, ExceptionKind kind, const Zel
     const std::string text =
         std::string(fatal ? "Fatal Error Making JNI Call: " : "Error Making JNI Call: ") + label;
     const RaiseRequest request{
-        iFunction, iTraceId, kRaiseFile, __LINE__, fatal ? kFatalCallFailure : kCallFailure,
+        iFunction, iTraceId, kRaiseFile, iLine, fatal ? kFatalCallFailure : kCallFailure,
         text,      iTraceId, true,       kind};
     ZelExceptionDetails details = beginRaise(request);
     details << text << label << firstText << secondText;
@@ -79,7 +80,7 @@ void JavaCall::raiseKnownException(const char* label, ZelJniReturn& checker) con
     const RaiseRequest request{iFunction,
                                iTraceId,
                                kRaiseFile,
-                               __LINE__,
+                               iLine,
                                checker.messageNumber(),
                                context,
                                0,
@@ -98,7 +99,7 @@ void JavaCall::raiseKnownException(const char* label, ZelJniReturn& checker) con
 
 void JavaCall::raiseUnexpectedNull(const char* label) const {
     const std::string text = std::string("Unexpected NULL returned from JNI Call in: ") + label;
-    raise({iFunction, iTraceId, kRaiseFile, __LINE__, kUnexpectedNull, text, iTraceId, true,
+    raise({iFunction, iTraceId, kRaiseFile, iLine, kUnexpectedNull, text, iTraceId, true,
            ExceptionKind::Recoverable},
           text, label);
 }

@@ -30,14 +30,43 @@ inline const ZelISRAdapterJniManager& catalogue() {
     return *ZelISRAdapterJniManager::isrAdapterJniManager();
 }
 
+// The line of the calling statement, for the raise site of the failures that a call helper raises
+// on its caller's behalf.
+#if defined(__GNUC__) || defined(__clang__) || (defined(_MSC_VER) && _MSC_VER >= 1926)
+#define ZEL_CALLER_LINE() __builtin_LINE()
+#else
+#define ZEL_CALLER_LINE() 0
+#endif
+
+// A call label, with the line of the operation's statement that makes the call: a failure of the
+// call names that statement, in registry/ZelISRAdapterImpl, as its raise site.
+struct Label {
+    // Implicit: operations pass the label's text, and the line is taken where they do.
+    Label(const char* text, int line = ZEL_CALLER_LINE()) noexcept : iText(text), iLine(line) {}
+    const char* iText;
+    int iLine;
+};
+
+// A class of the catalogue, with the line of the statement that creates an object of it.
+struct NewOf {
+    NewOf(JavaClass javaClass, int line = ZEL_CALLER_LINE()) noexcept : iClass(javaClass), iLine(line) {}
+    JavaClass iClass;
+    int iLine;
+};
+
 class JavaCall {
 public:
     // The frame of the operation that trace names: its function name and trace id go into every
     // failure raised here.
-    explicit JavaCall(const JavaTrace& trace) : JavaCall(trace.function(), trace.id()) {}
+    explicit JavaCall(const JavaTrace& trace, int line = ZEL_CALLER_LINE())
+        : JavaCall(trace.function(), trace.id(), line) {}
     // The frame of a call outside an operation (the adapter's construction).
-    JavaCall(const char* function, ZelTraceId traceId)
-        : iFunction(function), iTraceId(traceId), iEnv(iEnvironment.get()), iFrame(iEnv, kFrameCapacity) {
+    JavaCall(const char* function, ZelTraceId traceId, int line = ZEL_CALLER_LINE())
+        : iFunction(function),
+          iTraceId(traceId),
+          iLine(line),
+          iEnv(iEnvironment.get()),
+          iFrame(iEnv, kFrameCapacity) {
         if (!iFrame.pushed()) check("PushLocalFrame");
     }
     JavaCall(const JavaCall&) = delete;
@@ -51,29 +80,36 @@ public:
 
     // A new object of javaClass through its constructor; checked and null-tested under "NewObject".
     template <typename... Args>
-    jobject newObject(JavaClass javaClass, JavaMethod constructor, Args... args) {
+    jobject newObject(NewOf javaClass, JavaMethod constructor, Args... args) {
+        iLine = javaClass.iLine;
         const ZelISRAdapterJniManager& entries = catalogue();
-        jclass type = require(entries, kNewObject, javaClass);
+        jclass type = require(entries, kNewObject, javaClass.iClass);
         jmethodID id = require(entries, kNewObject, constructor);
         jvalue values[] = {javaValue(args)..., jvalue{}};
         return make(kNewObject, Null::Tested, [&] { return iEnv->NewObjectA(type, id, values); });
     }
     // An instance method returning an object, as R (jobject, jstring, jobjectArray).
     template <typename R = jobject, typename... Args>
-    R callObject(const char* label, Null null, jobject target, JavaMethod method, Args... args) {
+    R callObject(Label at, Null null, jobject target, JavaMethod method, Args... args) {
+        iLine = at.iLine;
+        const char* label = at.iText;
         jmethodID id = instanceMethod(label, target, method);
         jvalue values[] = {javaValue(args)..., jvalue{}};
         return make(label, null, [&] { return static_cast<R>(iEnv->CallObjectMethodA(target, id, values)); });
     }
     template <typename... Args>
-    bool callBoolean(const char* label, jobject target, JavaMethod method, Args... args) {
+    bool callBoolean(Label at, jobject target, JavaMethod method, Args... args) {
+        iLine = at.iLine;
+        const char* label = at.iText;
         jmethodID id = instanceMethod(label, target, method);
         jvalue values[] = {javaValue(args)..., jvalue{}};
         return make(label, Null::Allowed, [&] { return iEnv->CallBooleanMethodA(target, id, values); }) !=
                JNI_FALSE;
     }
     template <typename... Args>
-    void callVoid(const char* label, jobject target, JavaMethod method, Args... args) {
+    void callVoid(Label at, jobject target, JavaMethod method, Args... args) {
+        iLine = at.iLine;
+        const char* label = at.iText;
         jmethodID id = instanceMethod(label, target, method);
         jvalue values[] = {javaValue(args)..., jvalue{}};
         make(label, Null::Allowed, [&] {
@@ -82,7 +118,9 @@ public:
         });
     }
     template <typename R = jobject, typename... Args>
-    R callStaticObject(const char* label, Null null, JavaClass javaClass, JavaMethod method, Args... args) {
+    R callStaticObject(Label at, Null null, JavaClass javaClass, JavaMethod method, Args... args) {
+        iLine = at.iLine;
+        const char* label = at.iText;
         const ZelISRAdapterJniManager& entries = catalogue();
         jclass type = require(entries, label, javaClass);
         jmethodID id = require(entries, label, method);
@@ -91,7 +129,9 @@ public:
                     [&] { return static_cast<R>(iEnv->CallStaticObjectMethodA(type, id, values)); });
     }
     template <typename... Args>
-    void callStaticVoid(const char* label, JavaClass javaClass, JavaMethod method, Args... args) {
+    void callStaticVoid(Label at, JavaClass javaClass, JavaMethod method, Args... args) {
+        iLine = at.iLine;
+        const char* label = at.iText;
         const ZelISRAdapterJniManager& entries = catalogue();
         jclass type = require(entries, label, javaClass);
         jmethodID id = require(entries, label, method);
@@ -105,19 +145,21 @@ public:
     // An element of an array that the listing call under label returned, deleted when the holder
     // goes (a long listing keeps no more than one element alive); a failed fetch or a null element
     // is reported under that label.
-    LocalRef<jobject> element(const char* label, jobjectArray array, jsize index) {
+    LocalRef<jobject> element(Label at, jobjectArray array, jsize index) {
+        iLine = at.iLine;
+        const char* label = at.iText;
         return LocalRef<jobject>(
             iEnv, make(label, Null::Tested, [&] { return iEnv->GetObjectArrayElement(array, index); }));
     }
     jsize length(jobjectArray array) const { return iEnv->GetArrayLength(array); }
     // The string that an element's method returns, converted; its local reference goes at once.
-    ZelWstring elementString(const char* label, Null null, jobject element, JavaMethod method) {
-        const LocalRef text(iEnv, callObject<jstring>(label, null, element, method));
+    ZelWstring elementString(Label at, Null null, jobject element, JavaMethod method) {
+        const LocalRef text(iEnv, callObject<jstring>(at, null, element, method));
         return native(text.get());
     }
 
     // A global reference to a Java object, checked and null-tested under "NewGlobalRef".
-    GlobalRef<jobject> globalRef(jobject object);
+    GlobalRef<jobject> globalRef(jobject object, int line = ZEL_CALLER_LINE());
 
 private:
     static constexpr const char* kNewObject = "NewObject";
@@ -185,6 +227,7 @@ private:
 
     const char* iFunction;
     ZelTraceId iTraceId;
+    int iLine;  // the operation's statement whose call runs now: the raise site of its failures
     // Declared in this order: the frame is popped before the environment scope ends.
     ZelJVM::Environment iEnvironment;
     JNIEnv* iEnv;
