@@ -15,6 +15,16 @@ namespace {
 
 constexpr jint kJniVersion = JNI_VERSION_1_6;
 
+// The calling thread's record: trivially destructible, so it can be read at any point of the
+// thread's life, also after its clean-up.
+struct JniThreadState {
+    JavaVM* iAttachedVm;  // the JVM this layer attached the thread to; detached by the hook
+    jchar* iBuffer;       // the conversion buffer, owned; freed by the hook
+    std::size_t iBufferUnits;
+    bool iHooked;  // the exit hook is armed for this thread
+    bool iExited;  // the exit hook has run: the thread is ending
+};
+
 thread_local JniThreadState tState{nullptr, nullptr, 0, false, false};
 std::atomic<std::size_t> gAttachedThreads{0};
 
@@ -65,10 +75,6 @@ const ExitHook* exitHook() noexcept {
 }
 
 }  // namespace
-
-JniThreadState& jniThreadState() noexcept {
-    return tState;
-}
 
 bool armThreadExitHook() noexcept {
     JniThreadState& state = tState;

@@ -16,16 +16,6 @@
 
 namespace zel {
 
-struct JniThreadState {
-    JavaVM* iAttachedVm;        // the JVM this layer attached the thread to; detached by the hook
-    jchar* iBuffer;             // the conversion buffer, owned; freed by the hook
-    std::size_t iBufferUnits;
-    bool iHooked;               // the exit hook is armed for this thread
-    bool iExited;               // the exit hook has run: the thread is ending
-};
-
-JniThreadState& jniThreadState() noexcept;
-
 // Arms the calling thread's exit hook (once per thread). False when it cannot be armed (the
 // operating system refused), or when the thread's exit has begun.
 bool armThreadExitHook() noexcept;
