@@ -60,8 +60,15 @@ protected:
     ZelISRAdapter(const ZelISRAdapter&) noexcept {}
     ZelISRAdapter& operator=(const ZelISRAdapter&) noexcept { return *this; }
 
+    // Withdraws this object from isrAdapter when it is the registered adapter (a copy changes
+    // nothing). The first statement of the most-derived destructor: code that the destruction
+    // runs (a trace sink, a Java callback) and asks for the adapter then gets a new one, never
+    // the one being destroyed. The base destructor calls it too, for a construction that failed.
+    void clearRegistration() noexcept;
+
 private:
-    // The registered adapter: set by the constructor, cleared by the destructor of that object.
+    // The registered adapter: set by the constructor, cleared when that object's destruction
+    // begins.
     static std::atomic<ZelISRAdapter*> iISRAdapter;
     // The adapter handed out by isrAdapter: set only once an adapter is completely built.
     static std::atomic<ZelISRAdapter*> iPublishedAdapter;
