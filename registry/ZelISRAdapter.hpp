@@ -15,7 +15,11 @@
 class ZEL_ISR_API ZelISRAdapter {
 public:
     // The process-wide adapter, created on first use. Concurrent first calls create exactly one
-    // adapter, and no caller sees one that is still being built.
+    // adapter; other threads wait until it is complete. Only the creating thread can see it
+    // while it is built: code that the construction runs there (Java static initialisers and
+    // getInstance calling native methods that ask for the adapter) gets the adapter being built.
+    // That pointer is valid only once the creation has completed (a construction that fails
+    // frees the object), and until then its operations fail with a native exception.
     static ZelISRAdapter* isrAdapter(const ZelWstring& brokerName);
     // The same, with the broker name of the start parameters.
     static ZelISRAdapter* isrAdapter();
