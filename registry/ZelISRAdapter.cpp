@@ -48,7 +48,13 @@ ZelISRAdapter::ZelISRAdapter() {
     iISRAdapter.store(this, std::memory_order_release);
 }
 
+// Once the most-derived destructor has run this, the base destructor's call finds nothing to
+// clear; it clears only an adapter whose construction failed.
 ZelISRAdapter::~ZelISRAdapter() {
+    clearRegistration();
+}
+
+void ZelISRAdapter::clearRegistration() noexcept {
     // Only the registered adapter unregisters: destroying a copy leaves the live one in place.
     ZelISRAdapter* self = this;
     iPublishedAdapter.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);

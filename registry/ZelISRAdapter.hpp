@@ -15,7 +15,11 @@
 class ZEL_ISR_API ZelISRAdapter {
 public:
     // The process-wide adapter, created on first use. Concurrent first calls create exactly one
-    // adapter, and no caller sees one that is still being built.
+    // adapter; other threads wait until it is complete. Only the creating thread can see it
+    // while it is built: code that the construction runs there (Java static initialisers and
+    // getInstance calling native methods that ask for the adapter) gets the adapter being built.
+    // That pointer is valid only once the creation has completed (a construction that fails
+    // frees the object), and until then its operations fail with a native exception.
     static ZelISRAdapter* isrAdapter(const ZelWstring& brokerName);
     // The same, with the broker name of the start parameters.
     static ZelISRAdapter* isrAdapter();
@@ -60,8 +64,15 @@ protected:
     ZelISRAdapter(const ZelISRAdapter&) noexcept {}
     ZelISRAdapter& operator=(const ZelISRAdapter&) noexcept { return *this; }
 
+    // Withdraws this object from isrAdapter when it is the registered adapter (a copy changes
+    // nothing). The first statement of the most-derived destructor: code that the destruction
+    // runs (a trace sink, a Java callback) and asks for the adapter then gets a new one, never
+    // the one being destroyed. The base destructor calls it too, for a construction that failed.
+    void clearRegistration() noexcept;
+
 private:
-    // The registered adapter: set by the constructor, cleared by the destructor of that object.
+    // The registered adapter: set by the constructor, cleared when that object's destruction
+    // begins.
     static std::atomic<ZelISRAdapter*> iISRAdapter;
     // The adapter handed out by isrAdapter: set only once an adapter is completely built.
     static std::atomic<ZelISRAdapter*> iPublishedAdapter;

@@ -52,6 +52,7 @@ ZelISRAdapterImpl::ZelISRAdapterImpl(const ZelWstring& brokerName)
 }
 
 ZelISRAdapterImpl::~ZelISRAdapterImpl() {
+    clearRegistration();
     static constexpr const char* kFunction = "ZelISRAdapterImpl::~ZelISRAdapterImpl";
     ZelTraceId traceId = 0;
     if (zel::tracing()) traceId = ZelLog::writeEntry(kFunction);

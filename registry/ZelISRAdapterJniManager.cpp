@@ -133,6 +133,10 @@ thread_local ZelISRAdapterJniManager* tBuilding = nullptr;
 
 }  // namespace
 
+bool ZelISRAdapterJniManager::buildingOnThisThread() const noexcept {
+    return tBuilding == this;
+}
+
 ZelISRAdapterJniManager* ZelISRAdapterJniManager::isrAdapterJniManager() {
     ZelISRAdapterJniManager* catalogue = iISRAdapterJniManager.load(std::memory_order_acquire);
     if (catalogue != nullptr) return catalogue;

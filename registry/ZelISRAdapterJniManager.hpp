@@ -130,6 +130,9 @@ public:
     bool ownerFilled(zel::JavaMethod method) const noexcept {
         return iOwnerFilled[static_cast<std::size_t>(method)];
     }
+    // True while the calling thread runs this catalogue's lookup (Java code that the lookup
+    // runs has called back into an operation): entries not filled yet may still be filled.
+    bool buildingOnThisThread() const noexcept;
 
 private:
     ZelISRAdapterJniManager();

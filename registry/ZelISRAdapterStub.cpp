@@ -50,7 +50,9 @@ ZelISRAdapterStub& ZelISRAdapterStub::operator=(const ZelISRAdapterStub& other) 
     return *this;
 }
 
-ZelISRAdapterStub::~ZelISRAdapterStub() = default;
+ZelISRAdapterStub::~ZelISRAdapterStub() {
+    clearRegistration();
+}
 
 ZelISRAdapterStub::PolicyRecord* ZelISRAdapterStub::findPolicy(const ZelWstring& type,
                                                                const ZelWstring& name) {

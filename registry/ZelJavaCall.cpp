@@ -44,7 +44,9 @@ void JavaCall::raiseNoTarget(const char* label) const {
                      ZelWstring(L"The Java adapter instance is not set: the adapter is being constructed"));
 }
 
-void JavaCall::raiseNoClass(const char* label, JavaClass javaClass) const {
+void JavaCall::raiseNoClass(const ZelISRAdapterJniManager& entries, const char* label,
+                            JavaClass javaClass) const {
+    if (entries.buildingOnThisThread()) raiseNotFilledYet(label, javaClassPath(javaClass));
     raiseCallFailure(label, ExceptionKind::Recoverable, ZelWstring(L"java.lang.NoClassDefFoundError"),
                      ZelWstring::fromUtf8(javaClassPath(javaClass)));
 }
@@ -52,10 +54,19 @@ void JavaCall::raiseNoClass(const char* label, JavaClass javaClass) const {
 void JavaCall::raiseNoMethod(const ZelISRAdapterJniManager& entries, const char* label,
                              JavaMethod method) const {
     const JavaMethodEntry& entry = javaMethodEntry(method);
-    if (entries.javaClass(entry.owner) == nullptr) raiseNoClass(label, entry.owner);
+    const std::string member = std::string(javaClassPath(entry.owner)) + "." + entry.name + entry.signature;
+    if (entries.buildingOnThisThread()) raiseNotFilledYet(label, member);
+    if (entries.javaClass(entry.owner) == nullptr) raiseNoClass(entries, label, entry.owner);
+    raiseCallFailure(label, ExceptionKind::Recoverable, ZelWstring(L"java.lang.NoSuchMethodError"),
+                     ZelWstring::fromUtf8(member));
+}
+
+// Java code that the catalogue's lookup runs (a static initialiser) has called an operation on
+// the same thread: the entry may exist, but the lookup has not reached it yet.
+void JavaCall::raiseNotFilledYet(const char* label, const std::string& entry) const {
     raiseCallFailure(
-        label, ExceptionKind::Recoverable, ZelWstring(L"java.lang.NoSuchMethodError"),
-        ZelWstring::fromUtf8(std::string(javaClassPath(entry.owner)) + "." + entry.name + entry.signature));
+        label, ExceptionKind::Recoverable, ZelWstring(L"java.lang.IllegalStateException"),
+        ZelWstring::fromUtf8("The catalogue is being built on this thread: " + entry + " is not filled yet"));
 }
 
 // The Java stack trace, where there is one, becomes the details' trace text.

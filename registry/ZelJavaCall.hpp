@@ -11,6 +11,7 @@
 
 #include <jni.h>
 
+#include <string>
 #include <type_traits>
 
 #include "ZelISRAdapterJniManager.hpp"
@@ -208,7 +209,7 @@ private:
     // A catalogue entry that the lookup could not fill raises; both filled is the common case.
     jclass require(const ZelISRAdapterJniManager& entries, const char* label, JavaClass javaClass) const {
         jclass type = entries.javaClass(javaClass);
-        if (type == nullptr) raiseNoClass(label, javaClass);
+        if (type == nullptr) raiseNoClass(entries, label, javaClass);
         return type;
     }
     jmethodID require(const ZelISRAdapterJniManager& entries, const char* label, JavaMethod method) const {
@@ -216,9 +217,13 @@ private:
         if (id == nullptr || !entries.ownerFilled(method)) raiseNoMethod(entries, label, method);
         return id;
     }
-    [[noreturn]] void raiseNoClass(const char* label, JavaClass javaClass) const;
+    // A missing entry: the lookup did not find it, or (on a thread that runs the lookup) it is
+    // not filled yet.
+    [[noreturn]] void raiseNoClass(const ZelISRAdapterJniManager& entries, const char* label,
+                                   JavaClass javaClass) const;
     [[noreturn]] void raiseNoMethod(const ZelISRAdapterJniManager& entries, const char* label,
                                     JavaMethod method) const;
+    [[noreturn]] void raiseNotFilledYet(const char* label, const std::string& entry) const;
     [[noreturn]] void raiseCallFailure(const char* label, ExceptionKind kind, const ZelWstring& firstText,
                                        const ZelWstring& secondText,
                                        const ZelWstring& stackTrace = ZelWstring()) const;

@@ -68,7 +68,9 @@ struct ExitHook {
 #endif
 
 // Created on first use and kept for the process: a thread may end at any time, also while
-// statics are destroyed.
+// statics are destroyed. The library is never unloaded (-z nodelete; pinned on Windows), so the
+// hook's code is there whenever a thread that armed it ends, and a load after a dlclose is the
+// same library with the same key.
 const ExitHook* exitHook() noexcept {
     static const ExitHook* const hook = new (std::nothrow) ExitHook();
     return hook;

@@ -11,6 +11,7 @@
 #include "ZelISRAdapterStub.hpp"
 #include "ZelJVM.hpp"
 #include "ZelJvmRegistrySupport.hpp"
+#include "ZelLog.hpp"
 
 namespace {
 
@@ -119,6 +120,36 @@ TEST_F(JvmAdapterTest, DestructionReleasesTheInstanceAndUnregisters) {
     ZelWstring uri;
     created.createBTD(L"b", L"c", uri);
     EXPECT_TRUE(created.btdExists(L"b"));
+}
+
+// A trace sink that asks for the adapter while the adapter's destructor writes its entry record
+// gets a new adapter (built there and then), never the one being destroyed.
+TEST_F(JvmAdapterTest, AdapterRequestedDuringItsDestructionIsANewOne) {
+    struct AskingSink : ZelLogSink {
+        bool asked = false;
+        ZelISRAdapter* seen = nullptr;
+        void write(const ZelLogRecord& record) override {
+            if (asked || record.kind != ZelLogKind::Entry ||
+                record.function != "ZelISRAdapterImpl::~ZelISRAdapterImpl")
+                return;
+            asked = true;
+            seen = ZelISRAdapter::isrAdapter(L"broker");
+        }
+    } sink;
+    ZelISRAdapterImpl* dying = &adapter();
+    const int level = ZelLog::iEffectiveLogFilter.load();
+    ZelLog::setSink(&sink);
+    ZelLog::iEffectiveLogFilter.store(3);
+    delete dying;
+    ZelLog::iEffectiveLogFilter.store(level);
+    ZelLog::setSink(nullptr);
+
+    ASSERT_NE(sink.seen, nullptr) << "the destructor wrote no entry record";
+    ASSERT_NE(sink.seen, dying) << "isrAdapter handed out the adapter being destroyed";
+    EXPECT_EQ(&zeljvm::jvmAdapter(), sink.seen);
+    ZelWstring uri;
+    sink.seen->createBTD(L"b", L"c", uri);
+    EXPECT_TRUE(sink.seen->btdExists(L"b"));
 }
 
 // The destructor's error records, after DeleteGlobalRef: a Java exception is pending then (the

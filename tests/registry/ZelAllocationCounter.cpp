@@ -9,6 +9,17 @@ namespace {
 std::atomic<bool> gCounting{false};
 std::atomic<std::size_t> gCountedSize{0};
 std::atomic<int> gCounted{0};
+thread_local void (*tDeallocationHook)() = nullptr;
+thread_local bool tInDeallocationHook = false;
+
+void deallocate(void* memory) noexcept {
+    if (tDeallocationHook != nullptr && !tInDeallocationHook) {
+        tInDeallocationHook = true;
+        tDeallocationHook();
+        tInDeallocationHook = false;
+    }
+    std::free(memory);
+}
 
 }  // namespace
 
@@ -23,6 +34,10 @@ void startCountingAllocations(std::size_t size) noexcept {
 int stopCountingAllocations() noexcept {
     gCounting.store(false);
     return gCounted.load();
+}
+
+void setDeallocationHook(void (*hook)()) noexcept {
+    tDeallocationHook = hook;
 }
 
 }  // namespace zeltest
@@ -40,6 +55,10 @@ void* operator new(std::size_t size) {
     }
 }
 
-void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept {
+    deallocate(memory);
+}
 
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept {
+    deallocate(memory);
+}

@@ -1,5 +1,6 @@
-// Counts the allocations of one size made through the global operator new while counting is on.
-// The test executable replaces the global operator new for this (ZelAllocationCounter.cpp).
+// Counts the allocations of one size made through the global operator new while counting is on,
+// and calls a hook at deallocations. The test executable replaces the global operator new and
+// delete for this (ZelAllocationCounter.cpp).
 #pragma once
 
 #include <cstddef>
@@ -10,5 +11,10 @@ namespace zeltest {
 void startCountingAllocations(std::size_t size) noexcept;
 // Stops counting and returns the number counted since the start.
 int stopCountingAllocations() noexcept;
+
+// While set (null: unset), every deallocation through the global operator delete on the calling
+// thread first calls hook: host code that runs while an object frees its members. A
+// deallocation inside the hook does not call it again.
+void setDeallocationHook(void (*hook)()) noexcept;
 
 }  // namespace zeltest

@@ -74,6 +74,28 @@ TEST_F(registryAdapterInstance, DeletedAdapterIsReplacedByANewOne) {
     EXPECT_FALSE(next->btdExists(L"order"));
 }
 
+// Host code that runs while the adapter is destroyed (here the deallocations of its stores) and
+// asks for the adapter gets a new one, never the object being destroyed; the new one stays
+// registered after the destruction.
+ZelISRAdapter* gSeenDuringDestruction = nullptr;
+
+TEST_F(registryAdapterInstance, AdapterRequestedDuringItsDestructionIsANewOne) {
+    ZelISRAdapter* dying = ZelISRAdapter::isrAdapter();
+    ZelWstring uri;
+    dying->createBTD(L"order", L"content", uri);
+    gSeenDuringDestruction = nullptr;
+    zeltest::setDeallocationHook([] {
+        if (gSeenDuringDestruction == nullptr) gSeenDuringDestruction = ZelISRAdapter::isrAdapter();
+    });
+    delete dying;
+    zeltest::setDeallocationHook(nullptr);
+
+    ASSERT_NE(gSeenDuringDestruction, nullptr) << "the destruction freed nothing";
+    ASSERT_NE(gSeenDuringDestruction, dying) << "isrAdapter handed out the adapter being destroyed";
+    EXPECT_EQ(ZelISRAdapter::isrAdapter(), gSeenDuringDestruction);
+    EXPECT_FALSE(gSeenDuringDestruction->btdExists(L"order"));
+}
+
 TEST_F(registryAdapterInstance, ResetKeepsTheAdapterRegistered) {
     ZelISRAdapter* adapter = ZelISRAdapter::isrAdapter();
     ZelWstring uri;
