@@ -11,13 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ZelMessageNumbers.hpp"
 #include "ZelPlatformExport.hpp"
 
 class ZEL_PLATFORM_API ZelJVM {
 public:
     // Message number of the fatal exception raised when the process has no JVM or the calling
     // thread cannot be attached to it.
-    static constexpr std::uint32_t iNoJvmMessage = 0xC0000E80;
+    static constexpr std::uint32_t iNoJvmMessage = ZelMessageNumbers::iNoJvm;
 
     // The calling thread's JNI environment, valid until the thread is detached. The JVM is the
     // one the host registered with setJavaVM, else the one created in this process. Raises a

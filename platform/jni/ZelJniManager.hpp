@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ZelJniScope.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelPlatformExport.hpp"
 #include "ZelWstring.hpp"
 
@@ -41,10 +42,10 @@ public:
     // The element class of a known-exception holder array: java.lang.Throwable.
     jclass exceptionHolderClass() const noexcept { return iExceptionHolderClass.get(); }
 
-    static constexpr std::uint32_t iConversionMessage = 0xC0000E81;
+    static constexpr std::uint32_t iConversionMessage = ZelMessageNumbers::iConversionFailure;
     // Message number of the fatal exception raised when the constructor cannot make its global
     // reference to java.lang.Throwable.
-    static constexpr std::uint32_t iSetupMessage = 0xC0000E82;
+    static constexpr std::uint32_t iSetupMessage = ZelMessageNumbers::iSetupFailure;
 
 protected:
     // Both arguments may be null; they name the catalogue in diagnostics when given.

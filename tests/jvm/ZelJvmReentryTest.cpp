@@ -15,6 +15,7 @@
 #include "ZelException.hpp"
 #include "ZelISRAdapter.hpp"
 #include "ZelISRAdapterImpl.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelTestJvm.hpp"
 
 namespace {
@@ -78,7 +79,7 @@ TEST(ZelJvmReentryTest, CreationReenteredFromJavaGetsTheRegisteredAdapterAndOthe
         SCOPED_TRACE(seen.key);
         EXPECT_EQ(seen.adapter, created) << "the creating thread did not get the registered adapter";
         // The adapter had no Java instance yet: the operation failed as a call failure.
-        EXPECT_EQ(seen.operationFailure, 0xC0000E75u);
+        EXPECT_EQ(seen.operationFailure, ZelMessageNumbers::iCallFailure);
         EXPECT_EQ(seen.operationInserts,
                   "Error Making JNI Call: PolicyRespositoryManager_btdExists|"
                   "PolicyRespositoryManager_btdExists|java.lang.NullPointerException|"
