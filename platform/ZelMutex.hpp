@@ -5,6 +5,10 @@
 
 #include "ZelPlatformExport.hpp"
 
+/// \file
+/// A mutex with a scoped lock.
+
+/// A plain, non-recursive mutex, locked through ZelMutex::Mutex.
 class ZEL_PLATFORM_API ZelMutex {
 public:
     ZelMutex();
@@ -13,10 +17,12 @@ public:
     ZelMutex(const ZelMutex&) = delete;
     ZelMutex& operator=(const ZelMutex&) = delete;
 
-    // Holds the mutex from construction until destruction. The state argument is kept for
-    // callers that pass one; only 0 is used.
+    /// Holds the mutex from construction until destruction.
     class ZEL_PLATFORM_API Mutex {
     public:
+        /// Locks mutex.
+        /// \param[in,out] mutex the mutex.
+        /// \param[in] state kept for callers that pass one; only 0 is used.
         Mutex(ZelMutex& mutex, int state);
         ~Mutex();
         Mutex(const Mutex&) = delete;

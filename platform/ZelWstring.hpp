@@ -10,20 +10,38 @@
 
 #include "ZelPlatformExport.hpp"
 
+/// \file
+/// The wide string of the interface.
+
+/// The wide string of the interface: `wchar_t` code units (UTF-32 on Linux, UTF-16 on Windows),
+/// kept exactly as given, U+0000 and unpaired surrogates included. A value: no synchronisation.
 class ZEL_PLATFORM_API ZelWstring {
 public:
-    using size_type = std::wstring::size_type;
+    using size_type = std::wstring::size_type;  ///< a length in code units
 
+    /// The empty string.
     ZelWstring() = default;
+    /// A copy of a null-terminated text (a null pointer gives the empty string).
+    /// \param[in] text the text.
     ZelWstring(const wchar_t* text);  // NOLINT(google-explicit-constructor): literals convert
+    /// A copy of length code units, which may include U+0000.
+    /// \param[in] text the units.
+    /// \param[in] length how many.
     ZelWstring(const wchar_t* text, size_type length);
+    /// Takes over a std::wstring.
+    /// \param[in] text the text, moved from.
     explicit ZelWstring(std::wstring text) noexcept;
+    /// Copies and moves.
+    ///@{
     ZelWstring(const ZelWstring&) = default;
     ZelWstring(ZelWstring&&) noexcept = default;
     ~ZelWstring() = default;
-
     ZelWstring& operator=(const ZelWstring&) = default;
     ZelWstring& operator=(ZelWstring&&) noexcept = default;
+    ///@}
+
+    /// Replaces, or appends, the text; each returns this string.
+    ///@{
     ZelWstring& operator=(const wchar_t* text);
     ZelWstring& operator+=(const ZelWstring& other);
     ZelWstring& operator+=(const wchar_t* text);
@@ -31,8 +49,9 @@ public:
     ZelWstring& append(const ZelWstring& other);
     ZelWstring& append(const wchar_t* text);
     ZelWstring& append(const wchar_t* text, size_type length);
+    ///@}
 
-    // Total order on code units: negative, 0 or positive.
+    /// Total order on code units: negative, 0 or positive (the in-memory registry's key order).
     // Inline, because the ordered maps of the in-memory registry call it for every key they pass:
     // the first kInlineUnits units are compared here, 8 bytes at a time; a longer equal start is
     // left to compareFrom, which skips equal runs 16 bytes at a time.
@@ -59,9 +78,11 @@ public:
         if (iText.size() == other.iText.size()) return 0;
         return iText.size() < other.iText.size() ? -1 : 1;
     }
-    // True when this string equals the null-terminated text (a null pointer equals nothing).
+    /// True when this string equals the null-terminated text (a null pointer equals nothing).
     bool equals(const wchar_t* text) const noexcept;
 
+    /// Size and contents, as std::wstring's members of the same names.
+    ///@{
     bool empty() const noexcept {
         return iText.empty();
     }
@@ -84,18 +105,30 @@ public:
     const std::wstring& str() const noexcept {
         return iText;
     }
+    ///@}
 
-    // The text as UTF-8. Code units that are not a valid character (unpaired surrogates, values
-    // above U+10FFFF) become U+FFFD, so the result is always valid UTF-8.
+    /// The text as UTF-8. Code units that are not a valid character (unpaired surrogates, values
+    /// above U+10FFFF) become U+FFFD, so the result is always valid UTF-8.
     std::string toUtf8() const;
+    /// A string from UTF-8 text.
+    /// \param[in] utf8 the text.
+    /// \return the string.
     static ZelWstring fromUtf8(const std::string& utf8);
-    // Appends the UTF-8 form of length code units to out, with the same replacement as toUtf8.
-    // Reuses out's capacity, so a caller that keeps its buffer converts without allocating.
+    /// Appends the UTF-8 form of length code units to out, with the same replacement as toUtf8.
+    /// Reuses out's capacity, so a caller that keeps its buffer converts without allocating.
+    /// \param[in,out] out appended to.
+    /// \param[in] text the units.
+    /// \param[in] length how many.
     static void appendUtf8(std::string& out, const wchar_t* text, size_type length);
-    // Replaces out's contents with the UTF-8 form of length code units (a null text empties it).
-    // A string that already holds as many bytes as the text has units is filled in place.
+    /// Replaces out's contents with the UTF-8 form of length code units (a null text empties it).
+    /// A string that already holds as many bytes as the text has units is filled in place.
+    /// \param[out] out replaced.
+    /// \param[in] text the units.
+    /// \param[in] length how many.
     static void assignUtf8(std::string& out, const wchar_t* text, size_type length);
 
+    /// Comparisons of code units.
+    ///@{
     friend bool operator==(const ZelWstring& a, const ZelWstring& b) noexcept {
         return a.iText == b.iText;
     }
@@ -105,6 +138,7 @@ public:
     friend bool operator<(const ZelWstring& a, const ZelWstring& b) noexcept {
         return a.compare(b) < 0;
     }
+    ///@}
 
 private:
     // compare for strings whose first from units are equal.
@@ -113,7 +147,8 @@ private:
     std::wstring iText;
 };
 
-// Orders keys of the in-memory stores with ZelWstring::compare.
+/// Orders keys of the in-memory stores with ZelWstring::compare.
 struct ZelWstringLess {
+    /// \return true when a sorts before b.
     bool operator()(const ZelWstring& a, const ZelWstring& b) const noexcept { return a.compare(b) < 0; }
 };

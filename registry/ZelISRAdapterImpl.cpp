@@ -8,6 +8,7 @@
 #include "ZelJavaCall.hpp"
 #include "ZelJniReturn.hpp"
 #include "ZelLog.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelNameList.hpp"
 #include "ZelOperationTrace.hpp"
 #include "ZelTrace.hpp"
@@ -21,8 +22,8 @@ using zel::Null;
 namespace {
 
 constexpr const char* kRaiseFile = "registry/ZelISRAdapterImpl";
-constexpr std::uint32_t kCallFailure = 0xC0000E75;
-constexpr std::uint32_t kFatalCallFailure = 0xC0000E76;
+using ZelMessageNumbers::iCallFailure;
+using ZelMessageNumbers::iFatalCallFailure;
 constexpr jint kFrameCapacity = 10;
 
 constexpr const wchar_t* kBTDType = L"BusinessTransactionDefinition";
@@ -67,7 +68,7 @@ ZelISRAdapterImpl::~ZelISRAdapterImpl() {
                 ZelLog::iEffectiveLogFilter.load(std::memory_order_relaxed) >= 0) {
                 const bool fatal = checker.fatal();
                 ZelLog::ErrorItem(kRaiseFile, __LINE__, kFunction, ZelLog::iDefaultLogSource,
-                                  fatal ? kFatalCallFailure : kCallFailure, traceId)
+                                  fatal ? iFatalCallFailure : iCallFailure, traceId)
                     << (fatal ? "Fatal Error Making JNI Call: DeleteGlobalRef"
                               : "Error Making JNI Call: DeleteGlobalRef")
                     << checker.firstText() << checker.secondText();
@@ -75,7 +76,7 @@ ZelISRAdapterImpl::~ZelISRAdapterImpl() {
         }
     } catch (const std::exception& failure) {
         // Destruction always completes; a thread that cannot reach the JVM leaves the reference.
-        ZelLog::ErrorItem(kRaiseFile, __LINE__, kFunction, ZelLog::iDefaultLogSource, kCallFailure, traceId)
+        ZelLog::ErrorItem(kRaiseFile, __LINE__, kFunction, ZelLog::iDefaultLogSource, iCallFailure, traceId)
             << "Error Making JNI Call: DeleteGlobalRef" << failure.what();
     }
     if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);

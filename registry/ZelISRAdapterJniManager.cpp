@@ -7,6 +7,7 @@
 #include "ZelJniReturn.hpp"
 #include "ZelJniScope.hpp"
 #include "ZelLog.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelRaise.hpp"
 #include "ZelTrace.hpp"
 
@@ -91,16 +92,16 @@ constexpr const char* kRaiseFile = "registry/ZelISRAdapterJniManager";
 constexpr const char* kInitialise = "ZelISRAdapterJniManager::initialise";
 constexpr const char* kCheckForKnownExceptions = "ZelISRAdapterJniManager::checkForKnownExceptions";
 constexpr const char* kProcessKnownException = "ZelISRAdapterJniManager::processKnownException";
-constexpr std::uint32_t kInsertReadFailure = 0xC0001116;
+using ZelMessageNumbers::iInsertReadFailure;
 constexpr jint kFrameCapacity = 10;
 
 void exitWith(const char* function, ZelTraceId traceId, const char* text) {
     if (tracing()) ZelLog::FastExitItem(function, traceId, true) << text << ZelLog::iEnd;
 }
 
-// Reading an insert failed: a fatal exception with message 0xC0001116 and the text as insert.
+// Reading an insert failed: a fatal exception (iInsertReadFailure) with the text as insert.
 [[noreturn]] void raiseInsertFailure(ZelTraceId traceId, int line, const char* text) {
-    raise({kProcessKnownException, traceId, kRaiseFile, line, kInsertReadFailure, text, traceId, true,
+    raise({kProcessKnownException, traceId, kRaiseFile, line, iInsertReadFailure, text, traceId, true,
            ExceptionKind::Fatal},
           text);
 }

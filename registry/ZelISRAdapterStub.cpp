@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ZelLog.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelNameList.hpp"
 #include "ZelOperationTrace.hpp"
 #include "ZelRaise.hpp"
@@ -14,8 +15,8 @@ namespace {
 
 constexpr const char* kRaiseFile = "registry/ZelISRAdapterStub";
 
-constexpr std::uint32_t kPolicyOrBTDUpdateFailure = 0xC0000841;
-constexpr std::uint32_t kBTDReadFailure = 0xC0000840;
+using ZelMessageNumbers::iBTDReadFailure;
+using ZelMessageNumbers::iPolicyOrBTDUpdateFailure;
 
 constexpr const char* kPolicyExists = "The specified policy already exists";
 constexpr const char* kPolicyMissing = "The specified policy does not exist";
@@ -69,7 +70,7 @@ void ZelISRAdapterStub::createPolicy(const ZelWstring& type, const ZelWstring& n
     zel::InMemoryTrace trace("ZelISRAdapterStub::createPolicy", type, name, content, uri);
     PolicyGroup& group = iPolicies[type];
     if (group.find(name) != group.end()) {
-        storeFailure(trace, __LINE__, kPolicyOrBTDUpdateFailure, kPolicyExists, type, name);
+        storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kPolicyExists, type, name);
     }
     ZelWstring storedUri = uri;
     if (storedUri.empty()) {
@@ -88,7 +89,7 @@ void ZelISRAdapterStub::updatePolicy(const ZelWstring& type, const ZelWstring& n
     zel::InMemoryTrace trace("ZelISRAdapterStub::updatePolicy", type, name, content, uri);
     PolicyRecord* record = findPolicy(type, name);
     if (record == nullptr) {
-        storeFailure(trace, __LINE__, kPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
+        storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
     }
     record->content = content;
     uri = record->uri;
@@ -106,7 +107,7 @@ void ZelISRAdapterStub::getPolicy(const ZelWstring& type, const ZelWstring& name
     zel::InMemoryTrace trace("ZelISRAdapterStub::getPolicy", type, name);
     PolicyRecord* record = findPolicy(type, name);
     if (record == nullptr) {
-        storeFailure(trace, __LINE__, kPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
+        storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
     }
     content = record->content;
     uri = record->uri;
@@ -116,11 +117,11 @@ void ZelISRAdapterStub::deletePolicy(const ZelWstring& type, const ZelWstring& n
     zel::InMemoryTrace trace("ZelISRAdapterStub::deletePolicy", type, name);
     auto group = iPolicies.find(type);
     if (group == iPolicies.end()) {
-        storeFailure(trace, __LINE__, kPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
+        storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
     }
     auto record = group->second.find(name);
     if (record == group->second.end()) {
-        storeFailure(trace, __LINE__, kPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
+        storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
     }
     group->second.erase(record);  // the type group stays, even when empty
 }
@@ -164,7 +165,7 @@ void ZelISRAdapterStub::updateBTD(const ZelWstring& name, const ZelWstring& cont
     zel::InMemoryTrace trace("ZelISRAdapterStub::updateBTD", name, content, uri);
     auto record = iBTDs.find(name);
     if (record == iBTDs.end()) {
-        storeFailure(trace, __LINE__, kPolicyOrBTDUpdateFailure, kBTDToUpdateMissing, name);
+        storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kBTDToUpdateMissing, name);
     }
     record->second.content = content;
     uri = record->second.uri;
@@ -181,7 +182,7 @@ bool ZelISRAdapterStub::btdExists(const ZelWstring& name) {
 void ZelISRAdapterStub::getBTD(const ZelWstring& name, ZelWstring& content, ZelWstring& uri) {
     zel::InMemoryTrace trace("ZelISRAdapterStub::getBTD", name, content, uri);
     auto record = iBTDs.find(name);
-    if (record == iBTDs.end()) storeFailure(trace, __LINE__, kBTDReadFailure, kBTDMissing, name);
+    if (record == iBTDs.end()) storeFailure(trace, __LINE__, iBTDReadFailure, kBTDMissing, name);
     content = record->second.content;
     uri = record->second.uri;
 }
@@ -189,7 +190,7 @@ void ZelISRAdapterStub::getBTD(const ZelWstring& name, ZelWstring& content, ZelW
 void ZelISRAdapterStub::deleteBTD(const ZelWstring& name) {
     zel::InMemoryTrace trace("ZelISRAdapterStub::deleteBTD", name);
     auto record = iBTDs.find(name);
-    if (record == iBTDs.end()) storeFailure(trace, __LINE__, kBTDReadFailure, kBTDMissing, name);
+    if (record == iBTDs.end()) storeFailure(trace, __LINE__, iBTDReadFailure, kBTDMissing, name);
     iBTDs.erase(record);
 }
 

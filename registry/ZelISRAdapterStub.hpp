@@ -11,11 +11,32 @@
 #include "ZelISRService.hpp"
 #include "ZelWstring.hpp"
 
+/// \file
+/// The in-memory registry.
+
+/// The in-memory registry (container kind 1): policies and BTDs in ordered maps for the life of
+/// the object, keys ordered by ZelWstring::compare (no case folding, the empty string a valid
+/// type and name); policies and BTDs are separate. It serves no services, settings, migration or
+/// message flows: those operations do nothing, return false or an empty vector, and write no
+/// record. Its failures are ZelRecoverableException with ZelMessageNumbers::iPolicyOrBTDUpdateFailure
+/// or ZelMessageNumbers::iBTDReadFailure, raised from "registry/ZelISRAdapterStub", inserts: the
+/// message text twice, then the type and name (or the name); a failed operation changes no
+/// record and no out-parameter.
+///
+/// Not thread-safe: the object takes no lock, and every call may change its maps, queries
+/// included. Callers serialise all calls on one object.
 class ZEL_ISR_API ZelISRAdapterStub : public ZelISRAdapter {
 public:
+    /// Empty stores; registers the object as the process-wide adapter. Hosts get one through
+    /// ZelISRAdapter::isrAdapter().
     ZelISRAdapterStub();
-    // A copy holds copies of both stores and is not the process-wide adapter.
+    /// A copy holds copies of both stores, shares nothing with its source and is not the
+    /// process-wide adapter.
+    /// \param[in] other the adapter to copy.
     ZelISRAdapterStub(const ZelISRAdapterStub& other);
+    /// Replaces both stores with copies of other's; the registration is untouched.
+    /// \param[in] other the adapter to copy.
+    /// \return this adapter.
     ZelISRAdapterStub& operator=(const ZelISRAdapterStub& other);
     ~ZelISRAdapterStub() override;
 
@@ -47,7 +68,8 @@ public:
     void stopMessageFlow(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third,
                          const ZelWstring& fourth) override;
 
-    // Empties both stores; the object stays the process-wide adapter.
+    /// Empties both stores; the object stays the process-wide adapter. Not part of the adapter
+    /// interface: for the host. Never fails.
     void reset();
 
 private:

@@ -7,6 +7,7 @@
 #include "ZelJNI.hpp"
 #include "ZelJniReturn.hpp"
 #include "ZelLog.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelRaise.hpp"
 
 namespace zel {
@@ -14,9 +15,9 @@ namespace {
 
 // Failures of the JVM-backed operations name the registry's implementation as their raise site.
 constexpr const char* kRaiseFile = "registry/ZelISRAdapterImpl";
-constexpr std::uint32_t kCallFailure = 0xC0000E75;
-constexpr std::uint32_t kFatalCallFailure = 0xC0000E76;
-constexpr std::uint32_t kUnexpectedNull = 0xC0000E77;
+using ZelMessageNumbers::iCallFailure;
+using ZelMessageNumbers::iFatalCallFailure;
+using ZelMessageNumbers::iUnexpectedNull;
 
 }  // namespace
 
@@ -76,7 +77,7 @@ void JavaCall::raiseCallFailure(const char* label, ExceptionKind kind, const Zel
     const std::string text =
         std::string(fatal ? "Fatal Error Making JNI Call: " : "Error Making JNI Call: ") + label;
     const RaiseRequest request{
-        iFunction, iTraceId, kRaiseFile, iLine, fatal ? kFatalCallFailure : kCallFailure,
+        iFunction, iTraceId, kRaiseFile, iLine, fatal ? iFatalCallFailure : iCallFailure,
         text,      iTraceId, true,       kind};
     ZelExceptionDetails details = beginRaise(request);
     details << text << label << firstText << secondText;
@@ -101,7 +102,7 @@ void JavaCall::raiseKnownException(const char* label, ZelJniReturn& checker) con
     checker.processRootKnownException(details);
     if (checker.addContext()) {
         ZelExceptionDetails nested(kRaiseFile, request.line, iFunction, ZelLog::iDefaultLogSource,
-                                   kCallFailure, 0);
+                                   iCallFailure, 0);
         nested << context << label << checker.firstText() << checker.secondText();
         details << ZelRecoverableException(nested, kRecoverableItemType);
     }
@@ -110,7 +111,7 @@ void JavaCall::raiseKnownException(const char* label, ZelJniReturn& checker) con
 
 void JavaCall::raiseUnexpectedNull(const char* label) const {
     const std::string text = std::string("Unexpected NULL returned from JNI Call in: ") + label;
-    raise({iFunction, iTraceId, kRaiseFile, iLine, kUnexpectedNull, text, iTraceId, true,
+    raise({iFunction, iTraceId, kRaiseFile, iLine, iUnexpectedNull, text, iTraceId, true,
            ExceptionKind::Recoverable},
           text, label);
 }

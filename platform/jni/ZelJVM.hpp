@@ -11,27 +11,38 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ZelMessageNumbers.hpp"
 #include "ZelPlatformExport.hpp"
 
+/// \file
+/// The process's JVM and the calling thread's JNI environment.
+
+/// The process's Java virtual machine and the calling thread's JNI environment. Thread-safe.
+/// An environment is never kept across operations: it is asked of the JVM (GetEnv) each time. A
+/// thread that is not attached is attached as a daemon and detached when it ends, if it is still
+/// attached then.
 class ZEL_PLATFORM_API ZelJVM {
 public:
-    // Message number of the fatal exception raised when the process has no JVM or the calling
-    // thread cannot be attached to it.
-    static constexpr std::uint32_t iNoJvmMessage = 0xC0000E80;
+    /// Message number of the fatal exception raised when the process has no JVM or the calling
+    /// thread cannot be attached to it: ZelMessageNumbers::iNoJvm, kept under this name too.
+    static constexpr std::uint32_t iNoJvmMessage = ZelMessageNumbers::iNoJvm;
 
-    // The calling thread's JNI environment, valid until the thread is detached. The JVM is the
-    // one the host registered with setJavaVM, else the one created in this process. Raises a
-    // ZelFatalException (iNoJvmMessage) when there is no JVM or attaching fails. Prefer an
-    // Environment for the length of an operation: on a thread whose exit has begun, only it
-    // detaches again what it attached.
+    /// The calling thread's JNI environment, valid until the thread is detached. The JVM is the
+    /// one the host registered with setJavaVM, else the one created in this process. Prefer an
+    /// Environment for the length of an operation: on a thread whose exit has begun, only it
+    /// detaches again what it attached.
+    /// \return the environment; never null.
+    /// \throws ZelFatalException ZelMessageNumbers::iNoJvm when there is no JVM or attaching
+    ///         fails.
     static JNIEnv* getEnvironment();
 
-    // The calling thread's environment for the length of one operation (a scope). A thread that
-    // it had to attach after the thread's exit began (a call from another component's
-    // thread-exit code) is detached again when the scope ends; any other attachment lasts until
-    // the thread ends.
+    /// The calling thread's environment for the length of one operation (a scope). A thread that
+    /// it had to attach after the thread's exit began (a call from another component's
+    /// thread-exit code) is detached again when the scope ends; any other attachment lasts until
+    /// the thread ends.
     class ZEL_PLATFORM_API Environment {
     public:
+        /// Takes the environment as getEnvironment() does, and raises as it does.
         Environment();
         ~Environment() {
             if (iDetachAtEnd != nullptr) detachLate(iDetachAtEnd);
@@ -39,6 +50,7 @@ public:
         Environment(const Environment&) = delete;
         Environment& operator=(const Environment&) = delete;
 
+        /// \return the environment.
         JNIEnv* get() const noexcept { return iEnv; }
 
     private:
@@ -48,12 +60,13 @@ public:
         JavaVM* iDetachAtEnd;  // set when this scope attached an ending thread
     };
 
-    // Names the JVM to use (null: find the created one again).
+    /// Names the JVM to use.
+    /// \param[in] vm the JVM; null: find the one created in the process again.
     static void setJavaVM(JavaVM* vm) noexcept;
-    // The JVM in use, found now if none was named; null when the process has none.
+    /// \return the JVM in use, found now if none was named; null when the process has none.
     static JavaVM* javaVM() noexcept;
 
-    // Threads that this layer attached and that have not ended yet.
+    /// \return how many threads this layer attached that have not ended yet.
     static std::size_t attachedThreadCount() noexcept;
 
 private:

@@ -9,10 +9,15 @@
 
 #include "ZelJNI.hpp"
 
+/// \file
+/// Scoped JNI references.
+
+/// Scoped JNI references of the bridge.
 namespace zel {
 
-// Describes a pending Java exception on the JVM's error stream and clears it; true when there
-// was one.
+/// Describes a pending Java exception on the JVM's error stream and clears it.
+/// \param[in] env the calling thread's environment.
+/// \return true when there was one.
 inline bool describeAndClear(JNIEnv* env) {
     if (!env->ExceptionCheck()) return false;
     env->ExceptionDescribe();
@@ -20,10 +25,13 @@ inline bool describeAndClear(JNIEnv* env) {
     return true;
 }
 
+/// A local frame, popped (with a null result) when the scope ends.
 class LocalFrame {
 public:
-    // Pushes a frame; pushed() is false when the JVM could not (an OutOfMemoryError is then
-    // pending), and nothing is popped.
+    /// Pushes a frame; pushed() is false when the JVM could not (an OutOfMemoryError is then
+    /// pending), and nothing is popped.
+    /// \param[in] env the calling thread's environment.
+    /// \param[in] capacity the local references the frame is sized for.
     LocalFrame(JNIEnv* env, jint capacity) noexcept
         : iEnv(env), iPushed(env->PushLocalFrame(capacity) == JNI_OK) {}
     ~LocalFrame() {
@@ -32,6 +40,7 @@ public:
     LocalFrame(const LocalFrame&) = delete;
     LocalFrame& operator=(const LocalFrame&) = delete;
 
+    /// \return true when the frame was pushed.
     bool pushed() const noexcept { return iPushed; }
 
 private:
@@ -39,14 +48,20 @@ private:
     bool iPushed;
 };
 
-// A local reference of type T (jobject, jstring, jclass, jobjectArray, jthrowable), deleted when
-// the holder goes. Local references are valid only on the thread that made them.
+/// A local reference of type T (jobject, jstring, jclass, jobjectArray, jthrowable), deleted when
+/// the holder goes. Local references are valid only on the thread that made them.
 template <typename T>
 class LocalRef {
 public:
+    /// Holds nothing.
     LocalRef() noexcept = default;
+    /// Holds ref.
+    /// \param[in] env the environment of the thread that made ref.
+    /// \param[in] ref the reference, or null.
     LocalRef(JNIEnv* env, T ref) noexcept : iEnv(env), iRef(ref) {}
     ~LocalRef() { reset(); }
+    /// Moves: the source holds nothing afterwards.
+    ///@{
     LocalRef(LocalRef&& other) noexcept : iEnv(other.iEnv), iRef(other.release()) {}
     LocalRef& operator=(LocalRef&& other) noexcept {
         if (this != &other) {
@@ -56,13 +71,17 @@ public:
         }
         return *this;
     }
+    ///@}
     LocalRef(const LocalRef&) = delete;
     LocalRef& operator=(const LocalRef&) = delete;
 
+    /// \return the reference.
     T get() const noexcept { return iRef; }
-    // Gives the reference up without deleting it.
+    /// Gives the reference up without deleting it.
+    /// \return the reference.
     T release() noexcept { return std::exchange(iRef, nullptr); }
-    // Deletes the held reference and holds ref instead.
+    /// Deletes the held reference and holds ref instead.
+    /// \param[in] ref the new reference, or null.
     void reset(T ref = nullptr) noexcept {
         if (iRef != nullptr) iEnv->DeleteLocalRef(iRef);
         iRef = ref;
@@ -73,20 +92,26 @@ private:
     T iRef = nullptr;
 };
 
+/// Deduces the reference type: `LocalRef ref(env, env->FindClass(...))` is a LocalRef<jclass>.
 template <typename T>
 LocalRef(JNIEnv*, T) -> LocalRef<T>;
 
-// A global reference of type T, made and released through the bridge's counted
-// ZelJNI::newGlobalRef and ZelJNI::deleteGlobalRef. It may be released on any thread: reset(env)
-// with the caller's environment, or the destructor with the calling thread's.
+/// A global reference of type T, made and released through the bridge's counted
+/// ZelJNI::newGlobalRef and ZelJNI::deleteGlobalRef. It may be released on any thread: reset(env)
+/// with the caller's environment, or the destructor with the calling thread's.
 template <typename T>
 class GlobalRef {
 public:
+    /// Holds nothing.
     GlobalRef() noexcept = default;
-    // A new global reference to object; empty when object is null or the JVM cannot make one
-    // (an exception is then pending).
+    /// A new global reference to object; empty when object is null or the JVM cannot make one
+    /// (an exception is then pending).
+    /// \param[in] env the calling thread's environment.
+    /// \param[in] object the object.
     GlobalRef(JNIEnv* env, T object) noexcept : iRef(static_cast<T>(ZelJNI::newGlobalRef(env, object))) {}
-    // Takes over a global reference made by ZelJNI::newGlobalRef.
+    /// Takes over a global reference made by ZelJNI::newGlobalRef.
+    /// \param[in] globalRef the reference.
+    /// \return the holder.
     static GlobalRef adopt(T globalRef) noexcept {
         GlobalRef held;
         held.iRef = globalRef;
@@ -95,6 +120,8 @@ public:
     ~GlobalRef() {
         if (iRef != nullptr) ZelJNI::releaseGlobalRef(iRef);
     }
+    /// Moves: the source holds nothing afterwards.
+    ///@{
     GlobalRef(GlobalRef&& other) noexcept : iRef(std::exchange(other.iRef, nullptr)) {}
     GlobalRef& operator=(GlobalRef&& other) noexcept {
         if (this != &other) {
@@ -103,18 +130,23 @@ public:
         }
         return *this;
     }
+    ///@}
     GlobalRef(const GlobalRef&) = delete;
     GlobalRef& operator=(const GlobalRef&) = delete;
 
+    /// \return the reference.
     T get() const noexcept { return iRef; }
+    /// \return true when it holds a reference.
     explicit operator bool() const noexcept { return iRef != nullptr; }
-    // Releases the reference with env now.
+    /// Releases the reference with env now.
+    /// \param[in] env the calling thread's environment.
     void reset(JNIEnv* env) noexcept {
         if (iRef != nullptr) ZelJNI::deleteGlobalRef(env, iRef);
         iRef = nullptr;
     }
-    // The slot itself, for a lookup table that stores a new global reference (made by
-    // ZelJNI::newGlobalRef) into it; the slot must be empty.
+    /// The slot itself, for a lookup table that stores a new global reference (made by
+    /// ZelJNI::newGlobalRef) into it; the slot must be empty.
+    /// \return the slot.
     T* slot() noexcept { return &iRef; }
 
 private:

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ZelBridgeTestSupport.hpp"
+#include "ZelMessageNumbers.hpp"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST_F(StringTest, TextsWithoutAnExactUtf16FormAreRefused) {
             manager.ZelWstringTojavaString(iEnv, ZelWstring(text));
             ADD_FAILURE() << "converted a text without an exact UTF-16 form";
         } catch (const ZelRecoverableException& e) {
-            EXPECT_EQ(e.details().messageNumber(), ZelJniManager::iConversionMessage);
+            EXPECT_EQ(e.details().messageNumber(), ZelMessageNumbers::iConversionFailure);
         }
         EXPECT_FALSE(iEnv->ExceptionCheck());
     }

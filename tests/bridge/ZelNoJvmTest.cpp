@@ -7,6 +7,7 @@
 #include "ZelJVM.hpp"
 #include "ZelJniManager.hpp"
 #include "ZelLog.hpp"
+#include "ZelMessageNumbers.hpp"
 
 namespace {
 
@@ -21,7 +22,7 @@ void expectNoJvmFailure(const ZelFatalException& failure) {
     EXPECT_EQ(details.sourceFile(), "platform/ZelJVM");
     EXPECT_EQ(details.functionName(), "ZelJVM::getEnvironment");
     EXPECT_EQ(details.logSource(), ZelLog::iDefaultLogSource);
-    EXPECT_EQ(details.messageNumber(), ZelJVM::iNoJvmMessage);
+    EXPECT_EQ(details.messageNumber(), ZelMessageNumbers::iNoJvm);
     EXPECT_EQ(details.traceId(), 0u);
     ASSERT_FALSE(details.inserts().empty());
     EXPECT_EQ(details.inserts().front(), ZelWstring(L"No Java virtual machine in the process"));

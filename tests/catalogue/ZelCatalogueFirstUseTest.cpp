@@ -17,6 +17,7 @@
 #include "ZelJNI.hpp"
 #include "ZelJVM.hpp"
 #include "ZelJniScope.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelTestJvm.hpp"
 
 namespace {
@@ -79,7 +80,7 @@ TEST(ZelCatalogueFirstUseTest, AFirstCallThatFailsBeforeTheLookupPublishesNothin
         ZelISRAdapterJniManager::isrAdapterJniManager();
     } catch (const ZelFatalException& failure) {
         raised = true;
-        EXPECT_EQ(failure.details().messageNumber(), ZelJVM::iNoJvmMessage);
+        EXPECT_EQ(failure.details().messageNumber(), ZelMessageNumbers::iNoJvm);
     }
     ZelJVM::setJavaVM(zelTestJvm());
     EXPECT_TRUE(raised) << "the accessor did not pass the setup failure on";

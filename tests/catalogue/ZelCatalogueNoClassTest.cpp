@@ -17,6 +17,7 @@
 #include "ZelISRAdapterJniManager.hpp"
 #include "ZelJNI.hpp"
 #include "ZelJniScope.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelTestJvm.hpp"
 
 namespace {
@@ -57,7 +58,7 @@ TEST(ZelCatalogueNoClassTest, OnlyTheOperationNeedingTheMissingClassFails) {
         ASSERT_TRUE(caught.has_value());
         EXPECT_FALSE(caught->fatal);
         EXPECT_EQ(caught->itemType, 4);
-        EXPECT_EQ(caught->details.messageNumber(), 0xC0000E75u);
+        EXPECT_EQ(caught->details.messageNumber(), ZelMessageNumbers::iCallFailure);
         EXPECT_EQ(caught->details.functionName(), "ZelISRAdapterImpl::stopMessageFlow");
         EXPECT_EQ(caught->details.sourceFile(), "registry/ZelISRAdapterImpl");
         const std::vector<std::string> inserts = utf8(caught->details.inserts());

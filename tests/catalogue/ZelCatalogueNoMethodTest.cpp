@@ -18,6 +18,7 @@
 #include "ZelISRAdapterJniManager.hpp"
 #include "ZelJNI.hpp"
 #include "ZelJniScope.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelTestJvm.hpp"
 
 namespace {
@@ -53,7 +54,7 @@ TEST(ZelCatalogueNoMethodTest, MigrationFailsAtTheMissingMethodAndOtherOperation
     ASSERT_TRUE(caught.has_value());
     EXPECT_FALSE(caught->fatal);
     EXPECT_EQ(caught->itemType, 4);
-    EXPECT_EQ(caught->details.messageNumber(), 0xC0000E75u);
+    EXPECT_EQ(caught->details.messageNumber(), ZelMessageNumbers::iCallFailure);
     EXPECT_EQ(caught->details.functionName(), "ZelISRAdapterImpl::migratePoliciesFromISR");
     const std::vector<std::string> inserts = utf8(caught->details.inserts());
     ASSERT_EQ(inserts.size(), 4u);

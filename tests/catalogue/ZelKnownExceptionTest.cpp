@@ -15,6 +15,7 @@
 #include "ZelJNI.hpp"
 #include "ZelJniReturn.hpp"
 #include "ZelJniScope.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelTestJvm.hpp"
 
 namespace {
@@ -243,7 +244,7 @@ TEST_F(ZelKnownExceptionTest, InsertWhoseToStringThrowsRaisesTheElementFailure) 
     const ZelExceptionDetails& details = caught->details;
     EXPECT_TRUE(caught->fatal);
     EXPECT_EQ(caught->itemType, 3);
-    EXPECT_EQ(details.messageNumber(), 0xC0001116u);
+    EXPECT_EQ(details.messageNumber(), ZelMessageNumbers::iInsertReadFailure);
     EXPECT_EQ(utf8(details.inserts()), (std::vector<std::string>{"CallObjectMethod() failed"}));
     EXPECT_EQ(details.sourceFile(), "registry/ZelISRAdapterJniManager");
     EXPECT_EQ(details.functionName(), zelcat::kProcess);
@@ -311,7 +312,7 @@ TEST_F(ZelKnownExceptionTest, CheckerLetsTheElementFailurePass) {
 
     ASSERT_TRUE(caught.has_value());
     EXPECT_TRUE(caught->fatal);
-    EXPECT_EQ(caught->details.messageNumber(), 0xC0001116u);
+    EXPECT_EQ(caught->details.messageNumber(), ZelMessageNumbers::iInsertReadFailure);
     EXPECT_EQ(utf8(caught->details.inserts()), (std::vector<std::string>{"CallObjectMethod() failed"}));
 }
 

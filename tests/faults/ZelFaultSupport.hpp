@@ -15,6 +15,7 @@
 #include "ZelException.hpp"
 #include "ZelISRAdapter.hpp"
 #include "ZelLog.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelRaisedBy.hpp"
 #include "ZelTestJvm.hpp"
 #include "ZelWstring.hpp"
@@ -27,7 +28,7 @@ using zelcall::Fault;
 using zelcall::kKnownClass;
 using zeltest::Raised;
 
-constexpr std::uint32_t kInsertReadFailure = 0xC0001116;
+constexpr std::uint32_t kInsertReadFailure = ZelMessageNumbers::iInsertReadFailure;
 constexpr const char* kRaiseFile = "registry/ZelISRAdapterImpl";
 
 // The process-wide adapter with container kind 2 (broker "broker"); a test failure and null when

@@ -15,6 +15,7 @@
 #include "ZelJNI.hpp"
 #include "ZelJvmRegistrySupport.hpp"
 #include "ZelLog.hpp"
+#include "ZelMessageNumbers.hpp"
 
 namespace {
 
@@ -264,7 +265,7 @@ TEST_F(JvmAdapterTest, AFailureReadingAKnownExceptionPassesThroughTheOperation) 
     const auto raised = raisedBy([&] { adapter().deleteBTD(L"b"); });
     ASSERT_TRUE(raised.has_value());
     EXPECT_TRUE(raised->fatal);
-    EXPECT_EQ(raised->details.messageNumber(), 0xC0001116u);
+    EXPECT_EQ(raised->details.messageNumber(), ZelMessageNumbers::iInsertReadFailure);
     EXPECT_EQ(raised->inserts, Strings{"CallObjectMethod() failed"});
     EXPECT_FALSE(env->ExceptionCheck());
     ZelScript::reset();

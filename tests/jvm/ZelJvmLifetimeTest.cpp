@@ -12,6 +12,7 @@
 #include "ZelJVM.hpp"
 #include "ZelJvmRegistrySupport.hpp"
 #include "ZelLog.hpp"
+#include "ZelMessageNumbers.hpp"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST_F(JvmAdapterTest, ConstructionWithoutAJavaInstanceRaisesAndRegistersNothing
         const auto raised = raisedBy([] { ZelISRAdapter::isrAdapter(L"broker"); });
         ASSERT_TRUE(raised.has_value());
         EXPECT_FALSE(raised->fatal);
-        EXPECT_EQ(raised->details.messageNumber(), 0xC0000E77u);
+        EXPECT_EQ(raised->details.messageNumber(), ZelMessageNumbers::iUnexpectedNull);
         EXPECT_EQ(raised->details.functionName(), "ZelISRAdapterImpl::ZelISRAdapterImpl");
         EXPECT_EQ(raised->details.sourceFile(), "registry/ZelISRAdapterImpl");
         EXPECT_EQ(raised->inserts,
@@ -89,7 +90,7 @@ TEST_F(JvmAdapterTest, ConstructionFailingInJavaRaisesTheCallFailure) {
     ZelScript::failRuntime("ISRAdapter.getInstance", "no registry");
     const auto raised = raisedBy([] { ZelISRAdapter::isrAdapter(L"broker"); });
     ASSERT_TRUE(raised.has_value());
-    EXPECT_EQ(raised->details.messageNumber(), 0xC0000E75u);
+    EXPECT_EQ(raised->details.messageNumber(), ZelMessageNumbers::iCallFailure);
     EXPECT_EQ(raised->inserts,
               (Strings{"Error Making JNI Call: ISRAdapter_getInstance", "ISRAdapter_getInstance",
                        "java.lang.RuntimeException", "no registry"}));
@@ -160,8 +161,11 @@ TEST_F(JvmAdapterTest, DestructionAfterWhichAJavaExceptionIsPendingWritesOneErro
         std::uint32_t messageNumber;
         const char* text;
     };
-    for (const Case& c : {Case{"java/lang/IllegalStateException", 0xC0000E75u, "Error Making JNI Call: DeleteGlobalRef"},
-                          Case{"java/lang/InternalError", 0xC0000E76u, "Fatal Error Making JNI Call: DeleteGlobalRef"}}) {
+    for (const Case& c :
+         {Case{"java/lang/IllegalStateException", ZelMessageNumbers::iCallFailure,
+               "Error Making JNI Call: DeleteGlobalRef"},
+          Case{"java/lang/InternalError", ZelMessageNumbers::iFatalCallFailure,
+               "Fatal Error Making JNI Call: DeleteGlobalRef"}}) {
         SCOPED_TRACE(c.javaClass);
         ZelISRAdapterImpl* old = &zeljvm::jvmAdapter();
         JNIEnv* env = zelTestEnv();
@@ -202,7 +206,7 @@ TEST_F(JvmAdapterTest, DestructionOnAThreadThatCannotReachTheJvmWritesAnErrorRec
         const std::vector<ZelLogRecord> records = sink.recordsOf("ZelISRAdapterImpl::~ZelISRAdapterImpl");
         ASSERT_EQ(records.size(), 3u);
         EXPECT_EQ(records[1].kind, ZelLogKind::Error);
-        EXPECT_EQ(records[1].messageNumber, 0xC0000E75u);
+        EXPECT_EQ(records[1].messageNumber, ZelMessageNumbers::iCallFailure);
         ASSERT_EQ(records[1].inserts.size(), 2u);
         EXPECT_EQ(records[1].inserts[0], "Error Making JNI Call: DeleteGlobalRef");
         EXPECT_NE(records[1].inserts[1].find("GetEnv failed"), std::string::npos) << records[1].inserts[1];

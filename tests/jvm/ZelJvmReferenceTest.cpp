@@ -12,6 +12,7 @@
 
 #include "ZelJNI.hpp"
 #include "ZelJvmRegistrySupport.hpp"
+#include "ZelMessageNumbers.hpp"
 
 namespace {
 
@@ -252,7 +253,7 @@ TEST_F(ReferenceRegistryTest, RegistryFailuresArriveAsKnownJavaExceptions) {
         EXPECT_FALSE(raised->details.traceText().empty());
         ASSERT_EQ(raised->details.nested().size(), 1u);
         const ZelExceptionDetails& nested = raised->details.nested()[0]->details();
-        EXPECT_EQ(nested.messageNumber(), 0xC0000E75u);
+        EXPECT_EQ(nested.messageNumber(), ZelMessageNumbers::iCallFailure);
         const Strings context = zeljvm::insertsOf(nested);
         ASSERT_EQ(context.size(), 4u);
         EXPECT_EQ(context[0], std::string("Error Making JNI Call: ") + c.label);

@@ -16,6 +16,7 @@
 #include "ZelISRAdapterStub.hpp"
 #include "ZelJVM.hpp"
 #include "ZelLog.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelRegistryTestSupport.hpp"
 
 namespace {
@@ -149,7 +150,7 @@ TEST_F(registryAdapterInstance, FailedJvmBackedConstructionRaisesAndRegistersNot
         for (int attempt = 0; attempt < 2; ++attempt) {
             const auto caught = raisedBy<ZelFatalException>([] { ZelISRAdapter::isrAdapter(L"Broker"); });
             ASSERT_TRUE(caught);
-            EXPECT_EQ(caught->details.messageNumber(), ZelJVM::iNoJvmMessage);
+            EXPECT_EQ(caught->details.messageNumber(), ZelMessageNumbers::iNoJvm);
         }
         useContainerKind(1);
         ZelISRAdapter* adapter = ZelISRAdapter::isrAdapter(L"Broker");

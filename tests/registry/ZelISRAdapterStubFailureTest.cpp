@@ -12,10 +12,13 @@
 #include "ZelException.hpp"
 #include "ZelISRAdapterStub.hpp"
 #include "ZelLog.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelRegistryTestSupport.hpp"
 
 namespace {
 
+using ZelMessageNumbers::iBTDReadFailure;
+using ZelMessageNumbers::iPolicyOrBTDUpdateFailure;
 using zeltest::raisedBy;
 using zeltest::utf8;
 
@@ -138,46 +141,55 @@ TEST_P(registryStoreFailure, BelowTraceLevelWritesNothingAndCarriesTraceIdZero) 
 INSTANTIATE_TEST_SUITE_P(
     InMemory, registryStoreFailure,
     ::testing::Values(
-        FailureCase{"createPolicyOfAStoredPolicy", "ZelISRAdapterStub::createPolicy", 0xC0000841, "0xC0000841L",
+        FailureCase{"createPolicyOfAStoredPolicy", "ZelISRAdapterStub::createPolicy",
+                    iPolicyOrBTDUpdateFailure, "0xC0000841L",
                     kPolicyExists, {"Type", "present"}, {"Type", "present", "new content", ""}, L"", L"",
                     [](ZelISRAdapterStub& s, ZelWstring& uri, ZelWstring&) {
                         s.createPolicy(L"Type", L"present", L"new content", uri);
                     }},
-        FailureCase{"updatePolicyOfAMissingName", "ZelISRAdapterStub::updatePolicy", 0xC0000841, "0xC0000841L",
+        FailureCase{"updatePolicyOfAMissingName", "ZelISRAdapterStub::updatePolicy",
+                    iPolicyOrBTDUpdateFailure, "0xC0000841L",
                     kPolicyMissing, {"Type", "absent"}, {"Type", "absent", "new content", "urn:caller"},
                     L"urn:caller", L"",
                     [](ZelISRAdapterStub& s, ZelWstring& uri, ZelWstring&) {
                         s.updatePolicy(L"Type", L"absent", L"new content", uri);
                     }},
-        FailureCase{"updatePolicyOfAMissingType", "ZelISRAdapterStub::updatePolicy", 0xC0000841, "0xC0000841L",
+        FailureCase{"updatePolicyOfAMissingType", "ZelISRAdapterStub::updatePolicy",
+                    iPolicyOrBTDUpdateFailure, "0xC0000841L",
                     kPolicyMissing, {"NoType", "present"}, {"NoType", "present", "new content", ""}, L"", L"",
                     [](ZelISRAdapterStub& s, ZelWstring& uri, ZelWstring&) {
                         s.updatePolicy(L"NoType", L"present", L"new content", uri);
                     }},
-        FailureCase{"getPolicyOfABTDName", "ZelISRAdapterStub::getPolicy", 0xC0000841, "0xC0000841L",
+        FailureCase{"getPolicyOfABTDName", "ZelISRAdapterStub::getPolicy",
+                    iPolicyOrBTDUpdateFailure, "0xC0000841L",
                     kPolicyMissing, {"Type", "btd"}, {"Type", "btd"}, L"kept content", L"kept uri",
                     [](ZelISRAdapterStub& s, ZelWstring& content, ZelWstring& uri) {
                         s.getPolicy(L"Type", L"btd", content, uri);
                     }},
-        FailureCase{"getPolicyOfTheEmptyType", "ZelISRAdapterStub::getPolicy", 0xC0000841, "0xC0000841L",
+        FailureCase{"getPolicyOfTheEmptyType", "ZelISRAdapterStub::getPolicy",
+                    iPolicyOrBTDUpdateFailure, "0xC0000841L",
                     kPolicyMissing, {"", "present"}, {"", "present"}, L"kept content", L"",
                     [](ZelISRAdapterStub& s, ZelWstring& content, ZelWstring& uri) {
                         s.getPolicy(L"", L"present", content, uri);
                     }},
-        FailureCase{"deletePolicyOfAMissingName", "ZelISRAdapterStub::deletePolicy", 0xC0000841, "0xC0000841L",
+        FailureCase{"deletePolicyOfAMissingName", "ZelISRAdapterStub::deletePolicy",
+                    iPolicyOrBTDUpdateFailure, "0xC0000841L",
                     kPolicyMissing, {"Type", "absent"}, {"Type", "absent"}, L"", L"",
                     [](ZelISRAdapterStub& s, ZelWstring&, ZelWstring&) { s.deletePolicy(L"Type", L"absent"); }},
-        FailureCase{"updateBTDOfAPolicyName", "ZelISRAdapterStub::updateBTD", 0xC0000841, "0xC0000841L",
+        FailureCase{"updateBTDOfAPolicyName", "ZelISRAdapterStub::updateBTD",
+                    iPolicyOrBTDUpdateFailure, "0xC0000841L",
                     kBTDToUpdateMissing, {"present"}, {"present", "new content", "urn:caller"}, L"urn:caller", L"",
                     [](ZelISRAdapterStub& s, ZelWstring& uri, ZelWstring&) {
                         s.updateBTD(L"present", L"new content", uri);
                     }},
-        FailureCase{"getBTDOfAMissingName", "ZelISRAdapterStub::getBTD", 0xC0000840, "0xC0000840L", kBTDMissing,
+        FailureCase{"getBTDOfAMissingName", "ZelISRAdapterStub::getBTD",
+                    iBTDReadFailure, "0xC0000840L", kBTDMissing,
                     {"absent"}, {"absent", "kept content", "kept uri"}, L"kept content", L"kept uri",
                     [](ZelISRAdapterStub& s, ZelWstring& content, ZelWstring& uri) {
                         s.getBTD(L"absent", content, uri);
                     }},
-        FailureCase{"deleteBTDOfAMissingName", "ZelISRAdapterStub::deleteBTD", 0xC0000840, "0xC0000840L",
+        FailureCase{"deleteBTDOfAMissingName", "ZelISRAdapterStub::deleteBTD",
+                    iBTDReadFailure, "0xC0000840L",
                     kBTDMissing, {"Btd"}, {"Btd"}, L"", L"",
                     [](ZelISRAdapterStub& s, ZelWstring&, ZelWstring&) { s.deleteBTD(L"Btd"); }}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });

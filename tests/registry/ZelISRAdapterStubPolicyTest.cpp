@@ -7,6 +7,7 @@
 
 #include "ZelException.hpp"
 #include "ZelISRAdapterStub.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelRegistryTestSupport.hpp"
 
 namespace {
@@ -70,7 +71,7 @@ TEST(registryPolicyStore, SecondCreateFailsAndLeavesPolicyAndCallerUri) {
         const auto caught =
             raisedBy<ZelRecoverableException>([&] { store.createPolicy(kType, L"name", L"second", uri); });
         ASSERT_TRUE(caught);
-        EXPECT_EQ(caught->details.messageNumber(), 0xC0000841u);
+        EXPECT_EQ(caught->details.messageNumber(), ZelMessageNumbers::iPolicyOrBTDUpdateFailure);
         EXPECT_EQ(uri, ZelWstring(callerUri));
     }
     const Stored stored = storedPolicy(store, kType, L"name");

@@ -8,6 +8,7 @@
 #include "ZelCaptureSink.hpp"
 #include "ZelException.hpp"
 #include "ZelLog.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelRaise.hpp"
 #include "ZelRegistryTestSupport.hpp"
 #include "ZelUnreachable.hpp"
@@ -108,7 +109,7 @@ TEST(registryUnreachable, RaiseThatReturnsThrowsTheGuardAndWritesAnErrorRecordAt
         EXPECT_EQ(error.file, kFile);
         EXPECT_EQ(error.line, 321);
         EXPECT_EQ(error.logSource, "");
-        EXPECT_EQ(error.messageNumber, 0xC0000840u);
+        EXPECT_EQ(error.messageNumber, ZelMessageNumbers::iUnreachable);
         EXPECT_EQ(error.traceId, 0u);
         EXPECT_EQ(error.inserts, (std::vector<std::string>{"ZelUnreachable thrown", kFile, "321"}));
     }

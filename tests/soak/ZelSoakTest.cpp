@@ -66,6 +66,7 @@
 #include "ZelISRAdapterImpl.hpp"
 #include "ZelISRService.hpp"
 #include "ZelJNI.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelTestJvm.hpp"
 #include "ZelWstring.hpp"
 
@@ -75,7 +76,7 @@ using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
 constexpr std::uint32_t kInjected = 0x7FFF0001;  // Script.failRandomly
-constexpr std::uint32_t kCallFailure = 0xC0000E75;
+constexpr std::uint32_t kCallFailure = ZelMessageNumbers::iCallFailure;
 constexpr std::uint32_t kPolicyExists = 0xC0002A01;
 constexpr std::uint32_t kPolicyNotFound = 0xC0002A02;
 constexpr std::uint32_t kBTDExists = 0xC0002A03;

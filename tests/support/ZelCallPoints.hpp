@@ -21,6 +21,7 @@
 
 #include "ZelISRAdapter.hpp"
 #include "ZelISRService.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelTestJvm.hpp"
 #include "ZelWstring.hpp"
 
@@ -28,9 +29,9 @@ namespace zelcall {
 
 using Strings = std::vector<std::string>;
 
-constexpr std::uint32_t kCallFailure = 0xC0000E75;
-constexpr std::uint32_t kFatalCallFailure = 0xC0000E76;
-constexpr std::uint32_t kUnexpectedNull = 0xC0000E77;
+constexpr std::uint32_t kCallFailure = ZelMessageNumbers::iCallFailure;
+constexpr std::uint32_t kFatalCallFailure = ZelMessageNumbers::iFatalCallFailure;
+constexpr std::uint32_t kUnexpectedNull = ZelMessageNumbers::iUnexpectedNull;
 
 // A known fault throws RzRecoverableException (or the scripted subclass of it) with this number,
 // trace text and inserts; its message is "<trace text> [first, second]".
