@@ -7,9 +7,9 @@
 #   zelisr-reference              the reference registry jar
 #   zelisr-doc                    README and CHANGELOG
 #   scripts/package.sh [BUILD_DIR]     build tree build/pkg-deb unless given
-# Configures a RelWithDebInfo build without tests for the /usr prefix with Debian's build flags
-# (dpkg-buildflags: hardening, reproducible paths), builds it and runs cpack -G DEB (stripped
-# binaries); prints the packages' paths last, one a line.
+# Configures a RelWithDebInfo build afresh, without tests, for the /usr prefix with Debian's build
+# flags (dpkg-buildflags: hardening, reproducible paths), builds it and runs cpack -G DEB
+# (stripped binaries); prints the packages' paths last, one a line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/pkg-deb}"
