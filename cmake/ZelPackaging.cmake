@@ -45,7 +45,6 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/zelisr")
 set(CPACK_COMPONENTS_ALL libzelplatform libzelisr dev host java doc)
 
 set(_zelisr_deb_dir ${PROJECT_SOURCE_DIR}/cmake/debian)
