@@ -88,7 +88,7 @@ include(${BUILD_DIR}/zelisr-abi-libraries.cmake)
 find_program(ZELISR_ABIDW abidw)
 find_program(ZELISR_ABIDIFF abidiff)
 if(NOT ZELISR_ABIDW OR NOT ZELISR_ABIDIFF)
-  message(FATAL_ERROR "abidw/abidiff not found: install abigail-tools (scripts/install-deps.sh)")
+  message(FATAL_ERROR "abidw/abidiff not found: install abigail-tools (scripts/install-deps.sh --dev)")
 endif()
 
 # The public headers as a host gets them.

@@ -20,6 +20,7 @@ if [ "${1:-}" = "--quick" ]; then
 fi
 [ $# -eq 0 ] || probes=()
 
+scripts/install-deps.sh --bench
 jobs="$(nproc 2>/dev/null || echo 2)"
 cmake --preset release >/dev/null
 cmake --build --preset release --target zelisr_bench_jvm zelisr_bench_memory -j "$jobs" >/dev/null

@@ -1,18 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, only those that are missing.
+# Installs the Debian packages a command needs, only those that are missing.
+#   scripts/install-deps.sh            building the libraries and the host program, and running
+#                                      them (the README's first command): CMake, make, GCC, the JDK
+#   scripts/install-deps.sh --package  also building the Debian packages (scripts/package.sh)
+#   scripts/install-deps.sh --bench    also the benchmarks (scripts/bench.sh)
+#   scripts/install-deps.sh --dev      everything the tests, the static analysis and CI need
 set -euo pipefail
+
+# cmake, make, g++: the build; openjdk-17-jdk-headless: jni.h, libjvm and javac for the reference
+# registry jar.
+pkgs=(cmake make g++ openjdk-17-jdk-headless)
+# dpkg-dev: dpkg-shlibdeps for cpack -G DEB, which also reads the binaries with file.
+package=(dpkg-dev file)
+# libbenchmark-dev: Google Benchmark; python3: the benchmark report.
+bench=(libbenchmark-dev python3)
+# clang, libclang-rt-14-dev: the Clang and sanitizer builds; clang-tidy-14: scripts/tidy.sh;
+# libgtest-dev, libgmock-dev: the test suites; abigail-tools: the ABI guard (abidw, abidiff);
+# pkgconf, meson, ninja-build: the hosts that read the packages' pkg-config files; lintian:
+# Debian's checks of the packages; doxygen: the reference documentation (scripts/docs.sh, the
+# zelisr_docs test).
+dev=("${package[@]}" "${bench[@]}" clang libclang-rt-14-dev clang-tidy-14 libgtest-dev libgmock-dev
+     abigail-tools pkgconf meson ninja-build lintian doxygen)
+
+for arg in "$@"; do
+  case "$arg" in
+    --package) pkgs+=("${package[@]}") ;;
+    --bench) pkgs+=("${bench[@]}") ;;
+    --dev) pkgs+=("${dev[@]}") ;;
+    *) echo "usage: scripts/install-deps.sh [--package] [--bench] [--dev]" >&2; exit 2 ;;
+  esac
+done
 
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-# abigail-tools: the ABI guard (abidw, abidiff); dpkg-dev, pkgconf and meson: the Debian package
-# (dpkg-shlibdeps) and its pkg-config files, which a Meson host reads too. clang-tidy-14: the
-# static analysis (scripts/tidy.sh; with run-clang-tidy-14). doxygen: the reference documentation
-# (scripts/docs.sh, the zelisr_docs test).
-for pkg in cmake make g++ clang libclang-rt-14-dev clang-tidy-14 openjdk-17-jdk-headless libgtest-dev libgmock-dev \
-           libbenchmark-dev abigail-tools dpkg-dev pkgconf meson ninja-build doxygen; do
+for pkg in "${pkgs[@]}"; do
   have_pkg "$pkg" || need+=("$pkg")
 done
-command -v python3 >/dev/null 2>&1 || need+=(python3)  # the benchmark report
 # googletest's CMake package comes with libgtest-dev on Debian 12; nothing else to build.
 if ((${#need[@]})); then
   echo "installing: ${need[*]}"

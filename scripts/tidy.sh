@@ -16,7 +16,7 @@ tidy="$(command -v clang-tidy-14 || command -v clang-tidy || true)"
 runner="$(command -v run-clang-tidy-14 || true)"
 cxx="$(command -v clang++-14 || command -v clang++ || true)"
 if [ -z "$tidy" ] || [ -z "$cxx" ]; then
-  echo "tidy.sh: clang-tidy-14 and clang++ are needed (scripts/install-deps.sh installs them)" >&2
+  echo "tidy.sh: clang-tidy-14 and clang++ are needed (scripts/install-deps.sh --dev installs them)" >&2
   exit 2
 fi
 
@@ -26,7 +26,7 @@ fi
 
 # Configuring is enough: no source includes a generated file. Debug keeps assert() in the code.
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Debug \
-      -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DZELISR_BUILD_TESTS=ON -DZELISR_BUILD_TOOLS=ON \
+      -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DZELISR_BUILD_TESTS=ON -DZELISR_REQUIRE_TEST_TOOLS=ON -DZELISR_BUILD_TOOLS=ON \
       -DZELISR_BUILD_BENCH=ON >/dev/null
 
 # The project's own sources in the compilation database, each once; nothing generated (nothing

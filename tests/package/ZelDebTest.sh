@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# The Debian package as a machine that installs it sees it:
+# The Debian packages as a machine that installs them sees them:
 #   ZelDebTest.sh SOURCE_DIR WORK_DIR CXX
-# 1. builds zelisr_<version>_<arch>.deb with scripts/package.sh (the README's command);
-# 2. checks its control data: every dependency is one this Debian system resolves (each is met by
-#    an installed package of the named version; the JDK's runtime among them), and every file is
-#    under /usr;
-# 3. installs it into a scratch root (dpkg-deb -x; nothing touches the real system);
+# 1. builds the packages with scripts/package.sh (the README's command): libzelplatform1,
+#    libzelisr1, libzelisr-dev, zelisr-host, zelisr-reference, zelisr-doc;
+# 2. checks their control data: names, versions, sections; every dependency is one this Debian
+#    system resolves (each is met by an installed package of the named version, or by one of these
+#    packages); the packages of this build depend on each other at the same version; a package
+#    whose binaries load libjvm depends on the JDK's runtime, and only then; the runtime library
+#    packages declare their shared libraries (shlibs), have ldconfig run by dpkg's trigger and
+#    have no maintainer scripts; every file is under /usr, each in one package, and every file a
+#    full install of the build installs is in one of them; each package has its copyright and its
+#    compressed changelog;
+# 3. installs them into a scratch root (dpkg-deb -x; nothing touches the real system), which the
+#    tests zelisr_deb_lintian and zelisr_deb_example use after this one (WORK_DIR/debs, /root);
 # 4. builds the package-consumer project against that root through CMake (find_package), and
 #    through pkg-config with make and with Meson, and runs each on the in-memory and the
 #    JVM-backed registry (with the installed reference registry jar);
@@ -13,6 +20,7 @@
 set -euo pipefail
 src="$1" work="$2" cxx="$3"
 consumer="$src/tests/package/consumer"
+packages=(libzelplatform1 libzelisr1 libzelisr-dev zelisr-host zelisr-reference zelisr-doc)
 
 fail() { echo "deb package test failed: $*" >&2; exit 1; }
 step() { echo "== $*"; }
@@ -25,61 +33,127 @@ expect_output() {
 }
 
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$work/debs"
 
-step "build the package: scripts/package.sh"
+step "build the packages: scripts/package.sh"
 "$src/scripts/package.sh" "$work/build" >"$work/package.log" 2>&1 || { cat "$work/package.log"; fail "scripts/package.sh"; }
-deb="$(tail -n 1 "$work/package.log")"
 version="$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$work/build/CPackConfig.cmake")"
 arch="$(dpkg --print-architecture)"
-[ "$(basename "$deb")" = "zelisr_${version}_${arch}.deb" ] || fail "the package is $deb, not zelisr_${version}_${arch}.deb"
-[ -f "$deb" ] || fail "no $deb"
-echo "$deb"
+declare -A deb
+for package in "${packages[@]}"; do
+  path="$(grep -E "/${package}_${version}_(${arch}|all)\.deb$" "$work/package.log" || true)"
+  [ -f "$path" ] || fail "scripts/package.sh printed no ${package}_${version}_{${arch},all}.deb:"$'\n'"$(cat "$work/package.log")"
+  mv "$path" "$work/debs/"
+  deb[$package]="$work/debs/$(basename "$path")"
+  echo "${deb[$package]}"
+done
+extra="$(find "$work/build" -maxdepth 1 -name '*.deb')"
+[ -z "$extra" ] || fail "cpack made packages of no known component:"$'\n'"$extra"
 
 step "control data"
-dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
-[ "$(dpkg-deb --field "$deb" Package)" = zelisr ] || fail "package name"
-[ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "package version"
-depends="$(dpkg-deb --field "$deb" Depends)"
-grep -Eq '(^|, )openjdk-17-jre-headless( |,|$)' <<<"$depends" || fail "Depends lacks the JDK's runtime: $depends"
-for lib in libc6 libstdc\\+\\+6; do
-  grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib (dpkg-shlibdeps): $depends"
-done
-# Each group of alternatives (a | b (>= v)) is met by one installed package.
+field() { dpkg-deb --field "${deb[$1]}" "$2"; }
+# Each group of alternatives (a | b (>= v)) is met by one installed package or by one of these.
 satisfied() {
-  local alternative name op version installed
+  local alternative name op want installed
   IFS='|' read -ra alternatives <<<"$1"
   for alternative in "${alternatives[@]}"; do
     if [[ "$alternative" =~ ^[[:space:]]*([a-z0-9.+-]+)(:[a-z0-9]+)?[[:space:]]*(\(([<>=]+)[[:space:]]*([^\)]+)\))?[[:space:]]*$ ]]; then
-      name="${BASH_REMATCH[1]}" op="${BASH_REMATCH[4]}" version="${BASH_REMATCH[5]}"
+      name="${BASH_REMATCH[1]}" op="${BASH_REMATCH[4]}" want="${BASH_REMATCH[5]}"
     else
       fail "malformed dependency '$alternative'"
     fi
-    installed="$(dpkg-query -W -f='${Status} ${Version}\n' "$name" 2>/dev/null | sed -n 's/^install ok installed //p' | head -n 1)"
+    if [ -n "${deb[$name]:-}" ]; then
+      installed="$version"
+    else
+      installed="$(dpkg-query -W -f='${Status} ${Version}\n' "$name" 2>/dev/null | sed -n 's/^install ok installed //p' | head -n 1)"
+    fi
     [ -n "$installed" ] || continue
     [ -z "$op" ] && return 0
-    dpkg --compare-versions "$installed" "$op" "$version" && return 0
+    dpkg --compare-versions "$installed" "$op" "$want" && return 0
   done
   return 1
 }
-IFS=',' read -ra groups <<<"$depends"
-for group in "${groups[@]}"; do
-  satisfied "$group" || fail "no installed package satisfies '$group'"
+# has_dependency PACKAGE FIELD NAME [CONSTRAINT]: FIELD names NAME, with exactly CONSTRAINT if given.
+has_dependency() {
+  local list; list="$(field "$1" "$2")"
+  if [ -n "${4:-}" ]; then
+    grep -Eq "(^|, )$3 \\($4\\)(,|$)" <<<"$list"
+  else
+    grep -Eq "(^|, )$3( \\([^)]*\\))?(,|$)" <<<"$list"
+  fi
+}
+declare -A section=([libzelplatform1]=libs [libzelisr1]=libs [libzelisr-dev]=libdevel [zelisr-host]=utils
+                    [zelisr-reference]=java [zelisr-doc]=doc)
+for package in "${packages[@]}"; do
+  dpkg-deb --field "${deb[$package]}" Package Version Architecture Section Depends Recommends
+  [ "$(field "$package" Package)" = "$package" ] || fail "$package: package name"
+  [ "$(field "$package" Version)" = "$version" ] || fail "$package: version"
+  [ "$(field "$package" Section)" = "${section[$package]}" ] || fail "$package: section $(field "$package" Section)"
+  IFS=',' read -ra groups <<<"$(field "$package" Depends)"
+  for group in "${groups[@]}"; do
+    satisfied "$group" || fail "$package: nothing satisfies '$group'"
+  done
+  contents="$(dpkg-deb --fsys-tarfile "${deb[$package]}" | tar -t)"
+  outside="$(grep -Ev '^\./(usr/.*)?$' <<<"$contents" || true)"
+  [ -z "$outside" ] || fail "$package: files outside /usr:"$'\n'"$outside"
+  for file in copyright changelog.gz; do
+    grep -qx "\./usr/share/doc/$package/$file" <<<"$contents" || fail "$package has no /usr/share/doc/$package/$file"
+  done
+  grep -v '/$' <<<"$contents" >>"$work/packaged.txt"
 done
-outside="$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -Ev '^\./(usr/.*)?$' || true)"
-[ -z "$outside" ] || fail "files outside /usr:"$'\n'"$outside"
+for lib in libc6 'libstdc\+\+6'; do
+  has_dependency libzelplatform1 Depends "$lib" || fail "libzelplatform1 does not depend on $lib (dpkg-shlibdeps)"
+done
+has_dependency libzelisr1 Depends libzelplatform1 "= $version" || fail "libzelisr1 does not depend on libzelplatform1 (= $version)"
+for package in libzelisr-dev zelisr-host; do
+  for lib in libzelisr1 libzelplatform1; do
+    has_dependency "$package" Depends "$lib" "= $version" || fail "$package does not depend on $lib (= $version)"
+  done
+done
+has_dependency zelisr-host Recommends zelisr-reference "= $version" || fail "zelisr-host does not recommend the reference jar"
+has_dependency libzelisr-dev Depends openjdk-17-jdk-headless || fail "libzelisr-dev does not depend on the JDK (jni.h)"
+for package in libzelplatform1 libzelisr1; do
+  control="$work/control/$package"
+  mkdir -p "$work/control"
+  dpkg-deb --control "${deb[$package]}" "$control"
+  lib="${package%1}"
+  [ "$(cat "$control/shlibs")" = "$lib 1 $package (>= $version)" ] || fail "$package: shlibs is '$(cat "$control/shlibs")'"
+  grep -qx 'activate-noawait ldconfig' "$control/triggers" || fail "$package does not trigger ldconfig"
+  for script in preinst postinst prerm postrm; do
+    [ ! -e "$control/$script" ] || fail "$package has a $script script:"$'\n'"$(cat "$control/$script")"
+  done
+done
+# Every file of a full install (as cpack staged it, with the prefix /usr) is in one package, and
+# no file in two.
+DESTDIR="$work/full" cmake --install "$work/build" >/dev/null
+installed="$(cd "$work/full" && find . ! -type d | sort)"
+packaged="$(sort "$work/packaged.txt")"
+twice="$(uniq -d <<<"$packaged")"
+[ -z "$twice" ] || fail "files in two packages:"$'\n'"$twice"
+missing="$(comm -23 <(echo "$installed") <(echo "$packaged"))"
+[ -z "$missing" ] || fail "files installed but in no package:"$'\n'"$missing"
 
 step "install into a scratch root: dpkg-deb -x"
 # The build tree goes: nothing installed may lean on it.
-mv "$deb" "$work/"
-deb="$work/$(basename "$deb")"
-rm -rf "$work/build"
+rm -rf "$work/build" "$work/full"
 root="$work/root"
-dpkg-deb -x "$deb" "$root"
+for package in "${packages[@]}"; do
+  dpkg-deb -x "${deb[$package]}" "$root"
+done
+# A package whose binaries load libjvm depends on the JDK's runtime; the others do not.
+for package in libzelplatform1 libzelisr1 zelisr-host; do
+  loads_jvm=no
+  for binary in $(dpkg-deb --fsys-tarfile "${deb[$package]}" | tar -t | grep -E '\.so\.[0-9.]+$|/bin/'); do
+    [ -f "$root/$binary" ] && [ ! -L "$root/$binary" ] || continue
+    readelf -d "$root/$binary" | grep -q 'NEEDED.*\[libjvm\.so\]' && loads_jvm=yes
+  done
+  if has_dependency "$package" Depends openjdk-17-jre-headless; then depends_jre=yes; else depends_jre=no; fi
+  [ "$loads_jvm" = "$depends_jre" ] || fail "$package: loads libjvm: $loads_jvm, depends on openjdk-17-jre-headless: $depends_jre"
+done
 multiarch="$("$cxx" -print-multiarch)"
 libdir="$root/usr/lib/$multiarch"
 jar="$root/usr/share/zelisr/zelisr-reference.jar"
-[ -f "$jar" ] || fail "no reference registry jar in the package"
+[ -f "$jar" ] || fail "no reference registry jar in the packages"
 consumer_expect=("^uri: /apiv1/business/businesstransactions/orders$" "^raised: 0xC0000840"
                  "^jvm: <btd>jvm</btd> at /apiv1/business/businesstransactions/orders$")
 
