@@ -41,8 +41,8 @@ bool zelHostReadLine(std::istream& in, std::string& line, std::size_t lineNumber
         const auto count = static_cast<std::size_t>(in.gcount());
         if (count > 0) {
             if (line.size() + count > limit) {
-                throw ZelHostReadError("line " + std::to_string(lineNumber) + " is longer than the limit of " +
-                                       sizeText(limit) + " for a line");
+                throw ZelHostReadError("line " + std::to_string(lineNumber) +
+                                       " is longer than the limit of " + sizeText(limit) + " for a line");
             }
             line.append(chunk, count);
             any = true;
@@ -81,7 +81,8 @@ std::string zelHostReadDocument(const std::filesystem::path& path, std::uintmax_
         throw failure(std::make_error_code(std::errc::is_a_directory).message());
     if (status.type() != std::filesystem::file_type::regular) {
         const std::string kind = fileKind(status.type());
-        throw failure(kind.empty() ? std::string("it is not a regular file") : "it is " + kind + ", not a regular file");
+        throw failure(kind.empty() ? std::string("it is not a regular file")
+                                   : "it is " + kind + ", not a regular file");
     }
 
     const std::uintmax_t size = std::filesystem::file_size(path, error);

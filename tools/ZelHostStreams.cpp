@@ -17,16 +17,24 @@ namespace {
 
 #ifdef _WIN32
 constexpr const char* kNullDevice = "NUL";
-bool isClosed(int descriptor) { return _get_osfhandle(descriptor) < 0; }
-int openNullDevice(bool forWriting) { return _open(kNullDevice, forWriting ? _O_WRONLY : _O_RDONLY); }
+bool isClosed(int descriptor) {
+    return _get_osfhandle(descriptor) < 0;
+}
+int openNullDevice(bool forWriting) {
+    return _open(kNullDevice, forWriting ? _O_WRONLY : _O_RDONLY);
+}
 void moveDescriptor(int from, int to) {
     _dup2(from, to);
     _close(from);
 }
 #else
 constexpr const char* kNullDevice = "/dev/null";
-bool isClosed(int descriptor) { return fcntl(descriptor, F_GETFD) == -1 && errno == EBADF; }
-int openNullDevice(bool forWriting) { return open(kNullDevice, forWriting ? O_WRONLY : O_RDONLY); }
+bool isClosed(int descriptor) {
+    return fcntl(descriptor, F_GETFD) == -1 && errno == EBADF;
+}
+int openNullDevice(bool forWriting) {
+    return open(kNullDevice, forWriting ? O_WRONLY : O_RDONLY);
+}
 void moveDescriptor(int from, int to) {
     dup2(from, to);
     close(from);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -77,8 +77,10 @@ TEST(ZelHostInputTest, ReadsLinesUpToTheLimitAndNamesTheFirstLineBeyondIt) {
         {"exactly the limit, with and without an end", "abcd\nefgh", "[abcd][efgh]"},
         {"carriage returns and U+0000 are bytes of the line", std::string("a\r\n\0b\n", 6),
          "[a\r][" + std::string("\0b", 2) + "]"},
-        {"one byte over, on line 2", "ab\nabcde\nx\n", "[ab]line 2 is longer than the limit of 4 bytes for a line"},
-        {"over the limit at the end of the input", "abcdef", "line 1 is longer than the limit of 4 bytes for a line"},
+        {"one byte over, on line 2", "ab\nabcde\nx\n",
+         "[ab]line 2 is longer than the limit of 4 bytes for a line"},
+        {"over the limit at the end of the input", "abcdef",
+         "line 1 is longer than the limit of 4 bytes for a line"},
     };
     for (const Case& c : cases) EXPECT_EQ(readLines(c.input), c.lines) << "case: " << c.name;
 }
@@ -106,9 +108,10 @@ TEST(ZelHostInputTest, ALineOverTheLimitIsRefusedAfterABoundedRead) {
     EndlessLine endless;
     std::istream in(&endless);
     std::string line;
-    constexpr std::uintmax_t kLimit = 1024 * 1024;
+    constexpr std::uintmax_t kLimit = std::uintmax_t{1024} * 1024;
+    constexpr std::uintmax_t kChunk = 4096;
     EXPECT_THROW(zelHostReadLine(in, line, 1, kLimit), ZelHostReadError);
-    EXPECT_LE(endless.given, kLimit + 2 * 4096) << "read no further than the limit and a chunk";
+    EXPECT_LE(endless.given, kLimit + 2 * kChunk) << "read no further than the limit and a chunk or two";
 }
 
 class ZelHostDocumentTest : public ::testing::Test {
@@ -151,7 +154,8 @@ TEST_F(ZelHostDocumentTest, ReadsUpToTheLimitAndNamesTheFileAndTheReasonOtherwis
     // Refused before they are opened: a device may never end (or, a terminal, wait for a typist).
     EXPECT_EQ(outcome("/dev/zero", 100000),
               "cannot read file '/dev/zero': it is a character device, not a regular file");
-    EXPECT_EQ(outcome("/dev/null", 5), "cannot read file '/dev/null': it is a character device, not a regular file");
+    EXPECT_EQ(outcome("/dev/null", 5),
+              "cannot read file '/dev/null': it is a character device, not a regular file");
     // Opens, then fails on the first read.
     EXPECT_EQ(outcome("/proc/self/mem", 5),
               "cannot read file '/proc/self/mem': " + std::generic_category().message(EIO));
