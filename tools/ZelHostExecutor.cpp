@@ -72,7 +72,12 @@ std::string ZelHostExecutor::argumentText(const ZelHostToken& token) const {
     if (token.kind != ZelHostToken::Kind::File) return token.text;
     std::filesystem::path path = std::filesystem::u8path(token.text);
     if (path.is_relative() && !iOptions.baseDirectory.empty()) path = iOptions.baseDirectory / path;
-    std::string content = zelHostReadDocument(path);
+    std::string content;
+    try {
+        content = zelHostReadDocument(path);
+    } catch (const ZelHostReadError& e) {
+        throw HostFailure("line " + std::to_string(iLineNumber) + ": " + e.what());
+    }
     if (const std::string bad = invalidUtf8Position(content); !bad.empty()) {
         throw HostFailure("line " + std::to_string(iLineNumber) + ": file '" + path.u8string() +
                           "' is not UTF-8: " + bad);
@@ -115,6 +120,9 @@ bool ZelHostExecutor::execute(const std::string& trimmed, const std::string& unt
         return true;
     } catch (const ZelHostUsageError& e) {
         iOut << "error: " << zelHostUsage(*command) << ": " << e.what() << '\n';
+    } catch (const std::bad_alloc&) {
+        // Not a failure of the command but of the host: it ends the run.
+        throw;
     } catch (const ZelException& e) {
         // what() carries message number, function, inserts and nested items.
         iOut << "error: " << e.what() << '\n';
@@ -144,15 +152,22 @@ bool ZelHostExecutor::executeLine(const std::string& line) {
 int ZelHostExecutor::run(std::istream& in) {
     std::string line;
     bool first = true;
-    while (!iQuit) {
-        if (!iOptions.prompt.empty()) iOut << iOptions.prompt << std::flush;
-        if (!std::getline(in, line)) {
-            if (!iOptions.prompt.empty()) iOut << '\n';
-            break;
+    // Once a write has failed, nothing more is run: its results could not be told.
+    while (!iQuit && iOut) {
+        const std::size_t number = iLineNumber + 1;
+        try {
+            if (!iOptions.prompt.empty()) iOut << iOptions.prompt << std::flush;
+            if (!zelHostReadLine(in, line, number)) {
+                if (!iOptions.prompt.empty()) iOut << '\n';
+                break;
+            }
+            if (first && line.compare(0, 3, kUtf8Bom) == 0) line.erase(0, 3);
+            first = false;
+            executeLine(line);
+        } catch (const std::bad_alloc&) {
+            // The next line would not fare better: the run stops with the one that ran out.
+            throw ZelHostOutOfMemory(number);
         }
-        if (first && line.compare(0, 3, kUtf8Bom) == 0) line.erase(0, 3);
-        first = false;
-        executeLine(line);
     }
     iOut.flush();
     return iFailures == 0 ? 0 : 1;

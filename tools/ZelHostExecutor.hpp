@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <string>
 
@@ -30,6 +31,18 @@ struct ZelHostExecutorOptions {
 // four spaces, so that it reads as part of the error line above it; nothing when it is empty.
 void zelHostWriteTraceText(std::ostream& out, const ZelException& exception);
 
+// The allocator failed while a line was read or run (ZelHostExecutor::run): the run stops there.
+// Making it allocates nothing.
+class ZelHostOutOfMemory : public std::bad_alloc {
+public:
+    explicit ZelHostOutOfMemory(std::size_t lineNumber) noexcept : iLineNumber(lineNumber) {}
+    const char* what() const noexcept override { return "out of memory"; }
+    std::size_t lineNumber() const noexcept { return iLineNumber; }
+
+private:
+    std::size_t iLineNumber;
+};
+
 class ZelHostExecutor {
 public:
     ZelHostExecutor(ZelISRAdapter& adapter, std::ostream& out, ZelHostExecutorOptions options = {});
@@ -37,13 +50,16 @@ public:
     // Runs one line, the next line of the input: lines are numbered from 1 in the order they
     // come here. Returns false when it held a command that failed; blank and comment lines
     // succeed. A command line that is not UTF-8, or an @file that is not, fails with the line
-    // number and the offset of the first bad byte, and nothing of it runs.
+    // number and the offset of the first bad byte, and nothing of it runs. An @file that cannot
+    // be read fails it with the line number too. An allocation failure passes through.
     bool executeLine(const std::string& line);
 
     // Runs every line until the end of the input or quit. Returns 0 when every command of this
-    // executor so far succeeded, else 1. An exception that reading the input throws (a read
-    // error, when the stream's exceptions include badbit) ends the run and reaches the caller,
-    // after the lines before it have run.
+    // executor so far succeeded, else 1. These end the run after the lines before them have run
+    // and reach the caller: an exception that reading the input throws (a read error, when the
+    // stream's exceptions include badbit), ZelHostReadError for a line longer than the input
+    // limit (zelHostReadLine), and ZelHostOutOfMemory. A write to the output that fails ends the
+    // run after the line whose output it was; the caller finds the output stream failed.
     int run(std::istream& in);
 
     bool quitRequested() const noexcept { return iQuit; }

@@ -12,7 +12,52 @@ std::string sizeText(std::uintmax_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
+// What a file is when it is not a regular file, for the reason it is refused; empty when there
+// is no plainer word than "not a regular file".
+std::string fileKind(std::filesystem::file_type type) {
+    switch (type) {
+        case std::filesystem::file_type::fifo:
+            return "a FIFO";
+        case std::filesystem::file_type::character:
+            return "a character device";
+        case std::filesystem::file_type::block:
+            return "a block device";
+        case std::filesystem::file_type::socket:
+            return "a socket";
+        default:
+            return {};
+    }
+}
+
 }  // namespace
+
+bool zelHostReadLine(std::istream& in, std::string& line, std::size_t lineNumber, std::uintmax_t limit) {
+    line.clear();
+    bool any = false;
+    char chunk[4096];
+    for (;;) {
+        // Up to the line end, which stays in the stream, or as much as the chunk holds.
+        in.get(chunk, sizeof chunk, '\n');
+        const auto count = static_cast<std::size_t>(in.gcount());
+        if (count > 0) {
+            if (line.size() + count > limit) {
+                throw ZelHostReadError("line " + std::to_string(lineNumber) +
+                                       " is longer than the limit of " + sizeText(limit) + " for a line");
+            }
+            line.append(chunk, count);
+            any = true;
+        }
+        // A read error that the stream's exceptions do not include ends the input, as for getline.
+        if (in.eof() || in.bad()) return any;
+        // Nothing taken (failbit) means the line end is next.
+        in.clear();
+        if (in.peek() == '\n') {
+            in.ignore();
+            return true;
+        }
+        if (in.eof()) return any;
+    }
+}
 
 std::string zelHostReadFailureReason(const std::ios_base::failure& failure) {
     const std::error_code& code = failure.code();
@@ -34,14 +79,17 @@ std::string zelHostReadDocument(const std::filesystem::path& path, std::uintmax_
     if (error) throw failure(error.message());
     if (status.type() == std::filesystem::file_type::directory)
         throw failure(std::make_error_code(std::errc::is_a_directory).message());
-
-    std::string content;
-    if (status.type() == std::filesystem::file_type::regular) {
-        const std::uintmax_t size = std::filesystem::file_size(path, error);
-        if (error) throw failure(error.message());
-        if (size > limit) throw failure(tooLarge + " (" + std::to_string(size) + " bytes)");
-        content.reserve(static_cast<std::size_t>(size));
+    if (status.type() != std::filesystem::file_type::regular) {
+        const std::string kind = fileKind(status.type());
+        throw failure(kind.empty() ? std::string("it is not a regular file")
+                                   : "it is " + kind + ", not a regular file");
     }
+
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) throw failure(error.message());
+    if (size > limit) throw failure(tooLarge + " (" + std::to_string(size) + " bytes)");
+    std::string content;
+    content.reserve(static_cast<std::size_t>(size));
 
     errno = 0;
     std::ifstream file(path, std::ios::binary);
@@ -55,7 +103,7 @@ std::string zelHostReadDocument(const std::filesystem::path& path, std::uintmax_
         char buffer[64 * 1024];
         while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
             content.append(buffer, static_cast<std::size_t>(file.gcount()));
-            // A file that grew after it was measured, or a device that never ends.
+            // A file that grew after it was measured, or one that /proc makes up as it is read.
             if (content.size() > limit) throw failure(tooLarge);
         }
     } catch (const std::ios_base::failure& e) {

@@ -1,31 +1,43 @@
-// ZelHostInput: what the host program reads besides its command lines: the documents that @path
-// arguments name, read with a size limit, the reason a read failed, and the strict UTF-8 check of
-// script lines and documents.
+// ZelHostInput: what the host program reads: its command lines and the documents that @path
+// arguments name, both with one size limit, the reason a read failed, and the strict UTF-8 check
+// of script lines and documents.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <ios>
+#include <istream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-// The largest document an @path argument may name. A registry document is far smaller; the limit
-// keeps a wrong path (a disk image, /dev/zero) from filling the memory before anything is said.
-constexpr std::uintmax_t kZelHostMaxDocumentBytes = std::uintmax_t{64} * 1024 * 1024;
+// The longest line of a script and the largest document an @path argument may name. A registry
+// document is far smaller; the limit keeps a wrong path (a disk image) or a runaway line from
+// filling the memory before anything is said (a command needs several copies of its line).
+constexpr std::uintmax_t kZelHostMaxInputBytes = std::uintmax_t{64} * 1024 * 1024;
 
-// A file that cannot be read as a document; what() names the file and the reason.
+// A line or a file that cannot be read; what() names the line or the file and the reason.
 class ZelHostReadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// The whole content of the file at path. A directory, a missing file, a read error, and a file
-// of more than limit bytes (a regular file is measured before it is read; anything else, such as
-// a device or a pipe, while it is read) throw ZelHostReadError.
+// Reads the next line of in, without its line end ('\n'), into line; false at the end of the
+// input. A last line without a line end is a line. A line of more than limit bytes throws
+// ZelHostReadError ("line 7 is longer than the limit of 64 MiB for a line", with lineNumber),
+// after no more than limit bytes and a few kilobytes of it have been read. Read errors are the
+// stream's: an exception when its exceptions include badbit.
+bool zelHostReadLine(std::istream& in, std::string& line, std::size_t lineNumber,
+                     std::uintmax_t limit = kZelHostMaxInputBytes);
+
+// The whole content of the file at path. Anything that is not a regular file (a directory, a
+// FIFO, a device), a missing file, a read error, and a file of more than limit bytes (measured
+// before it is read, and again while it is read, should it grow) throw ZelHostReadError. What is
+// not a regular file is refused before it is opened: opening a FIFO waits for a writer, and a
+// device may never end.
 std::string zelHostReadDocument(const std::filesystem::path& path,
-                                std::uintmax_t limit = kZelHostMaxDocumentBytes);
+                                std::uintmax_t limit = kZelHostMaxInputBytes);
 
 // Why a stream read failed: the system's text for the error number the failure carries
 // ("Is a directory"), else a general text.

@@ -7,21 +7,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <vector>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "ZelCommonStartParameters.hpp"
 #include "ZelHostExecutor.hpp"
 #include "ZelHostInput.hpp"
 #include "ZelHostJvm.hpp"
 #include "ZelHostOptions.hpp"
+#include "ZelHostOutput.hpp"
+#include "ZelHostStreams.hpp"
 #include "ZelISRAdapter.hpp"
 #include "ZelJNI.hpp"
 #include "ZelJVM.hpp"
@@ -31,14 +29,9 @@
 namespace {
 
 constexpr int kUsageOrStartFailure = 2;
-
-bool standardInputIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stdin)) != 0;
-#else
-    return isatty(fileno(stdin)) != 0;
-#endif
-}
+// Standard output was a pipe whose reader closed it (`| head`): 128 + SIGPIPE, the status a shell
+// gives a program that the signal ends, on both registries (the JVM ignores the signal).
+constexpr int kOutputReaderGone = 141;
 
 int startFailure(const std::string& message) {
     std::cerr << "zelisr-host: " << message << '\n';
@@ -84,9 +77,17 @@ ZelISRAdapter* startUp(const ZelHostOptions& options, const std::string& default
     return nullptr;
 }
 
-}  // namespace
+// The exit status once the output is done with: status, unless a write of the results failed.
+// That is said once, here; a reader that has gone is a normal end and is not.
+int withOutputStatus(int status, std::ostream& out, const ZelHostOutputBuffer& buffer) {
+    out.flush();
+    const int error = buffer.error();
+    if (error == 0) return status;
+    if (error == EPIPE) return kOutputReaderGone;
+    return startFailure("cannot write to standard output: " + std::generic_category().message(error));
+}
 
-int main(int argc, char** argv) {
+int runHost(int argc, char** argv, std::ostream& out, const ZelHostOutputBuffer& outBuffer) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     ZelHostOptions options;
     std::string error;
@@ -97,8 +98,8 @@ int main(int argc, char** argv) {
     const std::string defaultClasspath =
         zelHostDefaultClasspath(zelHostExecutablePath(argc > 0 ? argv[0] : nullptr));
     if (options.help) {
-        zelHostWriteHelp(std::cout, defaultClasspath);
-        return 0;
+        zelHostWriteHelp(out, defaultClasspath);
+        return withOutputStatus(0, out, outBuffer);
     }
 
     // The script is opened before anything starts, so that a wrong name costs no JVM.
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
         }
         executorOptions.echo = true;
         executorOptions.baseDirectory = path.parent_path();
-    } else if (standardInputIsTerminal()) {
+    } else if (zelHostStandardInputIsTerminal()) {
         executorOptions.prompt = "zelisr> ";
     } else {
         executorOptions.echo = true;
@@ -136,17 +137,38 @@ int main(int argc, char** argv) {
     ZelISRAdapter* adapter = startUp(options, defaultClasspath);
     if (adapter == nullptr) return kUsageOrStartFailure;
 
-    ZelHostExecutor executor(*adapter, std::cout, executorOptions);
+    ZelHostExecutor executor(*adapter, out, executorOptions);
     int status = 0;
     try {
         status = executor.run(input);
     } catch (const std::ios_base::failure& e) {
-        std::cout.flush();
+        out.flush();
         status = startFailure("cannot read " + source + ": " + zelHostReadFailureReason(e));
+    } catch (const ZelHostReadError& e) {
+        out.flush();
+        status = startFailure("cannot read " + source + ": " + e.what());
+    } catch (const ZelHostOutOfMemory& e) {
+        out.flush();
+        status = startFailure("out of memory at line " + std::to_string(e.lineNumber()) + " of " + source);
     }
 
     // The broker's shutdown: the host owns the adapter and destroys it.
     delete adapter;
-    std::cout.flush();
-    return status;
+    return withOutputStatus(status, out, outBuffer);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // First of all, so that no file opened later takes the place of a closed standard stream.
+    if (!zelHostPrepareStandardStreams()) return startFailure("standard output is closed");
+    zelHostIgnoreBrokenPipe();
+    // Results go through the C stream, in turn with what the registry writes there itself.
+    ZelHostOutputBuffer outBuffer(stdout);
+    std::ostream out(&outBuffer);
+    try {
+        return runHost(argc, argv, out, outBuffer);
+    } catch (const std::bad_alloc&) {
+        return startFailure("out of memory");
+    }
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@
 #include "ZelException.hpp"
 #include "ZelHostExecutor.hpp"
 #include "ZelHostInput.hpp"
+#include "ZelHostOutput.hpp"
 #include "ZelISRAdapter.hpp"
 #include "ZelISRAdapterStub.hpp"
 #include "ZelISRService.hpp"
@@ -343,8 +345,8 @@ TEST_F(ZelHostInMemoryTest, FileArgumentsAreReadFromTheBaseDirectory) {
     std::filesystem::create_directories(directory / "sub");
     // One byte above the limit, and sparse: refused by its size, before anything is read.
     std::ofstream(directory / "big.xml", std::ios::binary).close();
-    std::filesystem::resize_file(directory / "big.xml", kZelHostMaxDocumentBytes + 1);
-    const std::string prefix = "error: cannot read file '";
+    std::filesystem::resize_file(directory / "big.xml", kZelHostMaxInputBytes + 1);
+    const auto prefix = [](int line) { return "error: line " + std::to_string(line) + ": cannot read file '"; };
 
     ZelHostExecutorOptions options;
     options.echo = true;
@@ -368,7 +370,7 @@ TEST_F(ZelHostInMemoryTest, FileArgumentsAreReadFromTheBaseDirectory) {
                      "content: \"<p>\\n  <q/>\\n</p>\\n\"\n"
                      "uri: /apiv1/policy/T/p\n"
                      "> createPolicy T missing @missing.xml\n" +
-                         prefix + (directory / "missing.xml").u8string() +
+                         prefix(3) + (directory / "missing.xml").u8string() +
                          "': " + std::make_error_code(std::errc::no_such_file_or_directory).message() +
                          "\n"
                          "> policyExists T missing\n"
@@ -379,11 +381,11 @@ TEST_F(ZelHostInMemoryTest, FileArgumentsAreReadFromTheBaseDirectory) {
                          "content: @policy.xml\n"
                          "uri: /apiv1/business/businesstransactions/b\n"
                          "> createBTD sub @sub\n" +
-                         prefix + (directory / "sub").u8string() +
+                         prefix(7) + (directory / "sub").u8string() +
                          "': " + std::make_error_code(std::errc::is_a_directory).message() +
                          "\n"
                          "> createBTD big @big.xml\n" +
-                         prefix + (directory / "big.xml").u8string() +
+                         prefix(8) + (directory / "big.xml").u8string() +
                          "': it is larger than the limit of 64 MiB for a document (67108865 bytes)\n"
                          "> getBTDNames\n"
                          "b\n"
@@ -488,6 +490,27 @@ TEST_F(ZelHostInMemoryTest, ExitStatusCountsEveryFailureOfTheExecutor) {
     EXPECT_EQ(executor.run(rest), 1) << "an earlier failure still counts";
 }
 
+#ifdef __linux__
+// Results that cannot be written cannot be told: the run stops after the line whose output
+// failed, and the output buffer keeps why.
+TEST_F(ZelHostInMemoryTest, AFailedWriteOfTheOutputEndsTheRun) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    ZelHostOutputBuffer buffer(full);
+    std::ostream out(&buffer);
+    ZelHostExecutorOptions options;
+    options.echo = true;
+    ZelHostExecutor executor(*iStub, out, options);
+    std::istringstream in("createBTD b1 <x/>\ncreateBTD b2 <x/>\n");
+    executor.run(in);
+    const int error = buffer.error();
+    std::fclose(full);
+    EXPECT_EQ(error, ENOSPC);
+    EXPECT_TRUE(iStub->btdExists(L"b1"));
+    EXPECT_FALSE(iStub->btdExists(L"b2")) << "the line after the failed write does not run";
+}
+#endif
+
 // A Java stack trace as it comes: CRLF and LF line ends, tab-indented frames, a final line end.
 constexpr const wchar_t* kTraceText =
     L"java.lang.IllegalStateException: store closed\r\n\tat Store.delete(Store.java:12)\n"
@@ -584,6 +607,7 @@ public:
         record("deleteService", {identifier});
         if (identifier.equals(L"std")) throw std::runtime_error("service store unavailable");
         if (identifier.equals(L"odd")) throw 42;
+        if (identifier.equals(L"nomemory")) throw std::bad_alloc();
         if (identifier.equals(L"traced") || identifier.equals(L"untraced")) {
             ZelExceptionDetails details(__FILE__, __LINE__, "RecordingAdapter::deleteService", "test",
                                         0xC0000E75u, 0);
@@ -732,6 +756,26 @@ TEST(ZelHostVerboseTest, AFailingCommandsTraceTextFollowsItsErrorLineUnderVerbos
                          "    \tat Adapter.deleteService(Adapter.java:40)\n" +
                          rest,
                      "with --verbose");
+}
+
+// Running out of memory is the host's failure, not the command's: the run stops at that line,
+// and the caller learns which line it was.
+TEST(ZelHostOutOfMemoryTest, AnAllocationFailureEndsTheRunWithItsLineNumber) {
+    ZelCommonStartParameters::containerInfo().setContainerKind(1);
+    delete ZelISRAdapter::isrAdapter();
+    RecordingAdapter adapter;
+    std::ostringstream out;
+    ZelHostExecutor executor(adapter, out);
+    std::istringstream in("btdExists a\n# comment\ndeleteService nomemory\nbtdExists b\n");
+    std::size_t line = 0;
+    try {
+        executor.run(in);
+    } catch (const ZelHostOutOfMemory& e) {
+        line = e.lineNumber();
+    }
+    EXPECT_EQ(line, 3u);
+    EXPECT_EQ(adapter.calls, (std::vector<std::string>{"btdExists(a)", "deleteService(nomemory)"}));
+    EXPECT_EQ(out.str(), "false\n") << "no error line: the failure is not the command's";
 }
 
 }  // namespace

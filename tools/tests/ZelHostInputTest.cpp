@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -45,6 +48,72 @@ TEST(ZelHostInputTest, FindsTheFirstByteThatIsNotWellFormedUtf8) {
     }
 }
 
+// Every line of input read with a limit of 4 bytes, as "[line]", ending with the message of a
+// line that is too long.
+std::string readLines(const std::string& input) {
+    std::istringstream in(input);
+    std::string result;
+    std::string line;
+    std::size_t number = 1;
+    try {
+        while (zelHostReadLine(in, line, number++, 4)) result += "[" + line + "]";
+    } catch (const ZelHostReadError& e) {
+        result += e.what();
+    }
+    return result;
+}
+
+TEST(ZelHostInputTest, ReadsLinesUpToTheLimitAndNamesTheFirstLineBeyondIt) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string lines;
+    };
+    const std::vector<Case> cases = {
+        {"empty input", "", ""},
+        {"one line end", "\n", "[]"},
+        {"blank lines", "\n\n", "[][]"},
+        {"a last line without its end", "ab\ncd", "[ab][cd]"},
+        {"exactly the limit, with and without an end", "abcd\nefgh", "[abcd][efgh]"},
+        {"carriage returns and U+0000 are bytes of the line", std::string("a\r\n\0b\n", 6),
+         "[a\r][" + std::string("\0b", 2) + "]"},
+        {"one byte over, on line 2", "ab\nabcde\nx\n",
+         "[ab]line 2 is longer than the limit of 4 bytes for a line"},
+        {"over the limit at the end of the input", "abcdef",
+         "line 1 is longer than the limit of 4 bytes for a line"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(readLines(c.input), c.lines) << "case: " << c.name;
+}
+
+// Gives an endless line, one chunk at a time: a line too long must be refused after a bounded
+// read, never be read to its end.
+class EndlessLine : public std::streambuf {
+public:
+    EndlessLine() { std::fill(std::begin(iChunk), std::end(iChunk), 'x'); }
+
+    std::size_t given = 0;
+
+protected:
+    int_type underflow() override {
+        given += sizeof iChunk;
+        setg(iChunk, iChunk, iChunk + sizeof iChunk);
+        return 'x';
+    }
+
+private:
+    char iChunk[4096];
+};
+
+TEST(ZelHostInputTest, ALineOverTheLimitIsRefusedAfterABoundedRead) {
+    EndlessLine endless;
+    std::istream in(&endless);
+    std::string line;
+    constexpr std::uintmax_t kLimit = std::uintmax_t{1024} * 1024;
+    constexpr std::uintmax_t kChunk = 4096;
+    EXPECT_THROW(zelHostReadLine(in, line, 1, kLimit), ZelHostReadError);
+    EXPECT_LE(endless.given, kLimit + 2 * kChunk) << "read no further than the limit and a chunk or two";
+}
+
 class ZelHostDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,10 +151,11 @@ TEST_F(ZelHostDocumentTest, ReadsUpToTheLimitAndNamesTheFileAndTheReasonOtherwis
               "cannot read file '" + missing +
                   "': " + std::make_error_code(std::errc::no_such_file_or_directory).message());
 #ifdef __linux__
-    // Devices have no size to check first: the limit holds while they are read.
+    // Refused before they are opened: a device may never end (or, a terminal, wait for a typist).
     EXPECT_EQ(outcome("/dev/zero", 100000),
-              "cannot read file '/dev/zero': it is larger than the limit of 100000 bytes for a document");
-    EXPECT_EQ(outcome("/dev/null", 5), "read: ");
+              "cannot read file '/dev/zero': it is a character device, not a regular file");
+    EXPECT_EQ(outcome("/dev/null", 5),
+              "cannot read file '/dev/null': it is a character device, not a regular file");
     // Opens, then fails on the first read.
     EXPECT_EQ(outcome("/proc/self/mem", 5),
               "cannot read file '/proc/self/mem': " + std::generic_category().message(EIO));

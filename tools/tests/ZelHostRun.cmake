@@ -1,5 +1,7 @@
 # Runs HOST with the arguments after "--", prints what it wrote, and reports
-# "zelisr-host run check failed" when its exit status is not STATUS.
+# "zelisr-host run check failed" when its exit status is not STATUS. With CASE, runs it through
+# ZelHostStreamCase.sh (CASE_SCRIPT) in that situation, with SCRATCH as the case's own empty
+# directory.
 set(arguments)
 set(collect FALSE)
 math(EXPR last "${CMAKE_ARGC} - 1")
@@ -11,8 +13,15 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 
-# EMULATOR (Wine, for a Windows build) runs HOST when given.
-execute_process(COMMAND ${EMULATOR} ${HOST} ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(CASE)
+  file(REMOVE_RECURSE "${SCRATCH}")
+  file(MAKE_DIRECTORY "${SCRATCH}")
+  set(command bash ${CASE_SCRIPT} ${CASE} ${HOST} ${SCRATCH})
+else()
+  # EMULATOR (Wine, for a Windows build) runs HOST when given.
+  set(command ${EMULATOR} ${HOST})
+endif()
+execute_process(COMMAND ${command} ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("--- standard output ---\n${out}--- standard error ---\n${err}--- exit status: ${status}")
 if(NOT status STREQUAL "${STATUS}")
   message(FATAL_ERROR "zelisr-host run check failed: exit status ${status}, expected ${STATUS}")
