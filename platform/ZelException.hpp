@@ -66,7 +66,8 @@ public:
 
     const ZelExceptionDetails& details() const noexcept { return iDetails; }
     int itemType() const noexcept { return iItemType; }
-    // One line: message number ("0xC0000841L"), function, inserts, nested items.
+    // One line: message number ("0xC0000841L"), function, inserts, raise site, trace id, nested
+    // items; never the trace text.
     const char* what() const noexcept override;
 
     // Throws this exception as its own type. Never returns.
