@@ -12,10 +12,19 @@
 namespace zel {
 
 // Describes a pending Java exception on the JVM's error stream and clears it; true when there
-// was one.
+// was one. For the catalogue's exception hooks, whose failures are to be described.
 inline bool describeAndClear(JNIEnv* env) {
     if (!env->ExceptionCheck()) return false;
     env->ExceptionDescribe();
+    env->ExceptionClear();
+    return true;
+}
+
+// Clears a pending Java exception without describing it; true when there was one. The bridge's
+// own conversions and checks clear this way: a Java exception's message may repeat what a caller
+// passed in (credentials too), and the JVM's error stream is no place for it.
+inline bool clearPending(JNIEnv* env) noexcept {
+    if (!env->ExceptionCheck()) return false;
     env->ExceptionClear();
     return true;
 }

@@ -1,0 +1,17 @@
+// Counts the allocations of one size, or of a least size, made through the global operator new
+// while counting is on. The test executable replaces the global operator new for this
+// (ZelAllocationCounter.cpp).
+#pragma once
+
+#include <cstddef>
+
+namespace zeltest {
+
+// Starts counting allocations of exactly size bytes, from zero.
+void startCountingAllocations(std::size_t size) noexcept;
+// Starts counting allocations of minimum bytes or more, from zero.
+void startCountingLargeAllocations(std::size_t minimum) noexcept;
+// Stops counting and returns the number counted since the start.
+int stopCountingAllocations() noexcept;
+
+}  // namespace zeltest
