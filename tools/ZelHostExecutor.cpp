@@ -19,14 +19,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+std::string lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
 // The closest command when the name differs only in case ("createbtd" for "createBTD").
 const ZelHostCommand* findIgnoringCase(const std::string& name) {
-    auto lower = [](std::string text) {
-        for (char& c : text) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return text;
-    };
     const std::string wanted = lower(name);
     for (const ZelHostCommand& command : zelHostCommands()) {
         if (lower(command.name) == wanted) return &command;
@@ -35,6 +36,29 @@ const ZelHostCommand* findIgnoringCase(const std::string& name) {
 }
 
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+// A line as it is echoed. The settings of setRepositoryDetails (in any case of its name) can carry
+// credentials: every argument is masked but the flag and the number of a call with all seven, as
+// any other word could be part of a setting.
+std::string echoed(const std::string& line) {
+    const std::string name = line.substr(0, line.find_first_of(" \t"));
+    if (lower(name) != "setrepositorydetails") return line;
+    constexpr const char* kMask = "<masked>";
+    std::vector<ZelHostToken> tokens;
+    try {
+        tokens = zelHostTokenize(line);
+    } catch (const ZelHostSyntaxError&) {
+        return name + " " + kMask;
+    }
+    std::string text = name;
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+        const bool shown =
+            tokens.size() == 8 && (i == 4 || i == 7) && tokens[i].kind == ZelHostToken::Kind::Word;
+        text += ' ';
+        text += shown ? tokens[i].text : kMask;
+    }
+    return text;
+}
 
 // Where text stops being UTF-8, for an error message: "byte 0xFF at byte offset 7", or empty
 // when all of it is UTF-8. Ill-formed bytes are refused rather than replaced by U+FFFD, which
@@ -134,7 +158,7 @@ bool ZelHostExecutor::executeLine(const std::string& line) {
         if (iOptions.echo) iOut << trimmed << '\n';
         return true;
     }
-    if (iOptions.echo) iOut << "> " << trimmed << '\n';
+    if (iOptions.echo) iOut << "> " << echoed(trimmed) << '\n';
     const bool succeeded = execute(trimmed, line);
     if (!succeeded) ++iFailures;
     iOut.flush();
