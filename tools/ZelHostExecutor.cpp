@@ -38,8 +38,8 @@ const ZelHostCommand* findIgnoringCase(const std::string& name) {
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 // A line as it is echoed. The settings of setRepositoryDetails (in any case of its name) can carry
-// credentials: every argument is masked but the flag and the number of a call with all seven, as
-// any other word could be part of a setting.
+// credentials: every argument is masked but the flag and the number of a call with all seven, and
+// those only when they read as a flag and a number, as any other word could be part of a setting.
 std::string echoed(const std::string& line) {
     const std::string name = line.substr(0, line.find_first_of(" \t"));
     if (lower(name) != "setrepositorydetails") return line;
@@ -50,12 +50,17 @@ std::string echoed(const std::string& line) {
     } catch (const ZelHostSyntaxError&) {
         return name + " " + kMask;
     }
+    const auto looksLike = [&tokens](std::size_t i) {
+        const std::string& word = tokens[i].text;
+        if (tokens[i].kind != ZelHostToken::Kind::Word) return false;
+        if (i == 4) return word == "true" || word == "false";
+        const std::size_t digits = word.compare(0, 1, "-") == 0 ? 1 : 0;
+        return word.size() > digits && word.find_first_not_of("0123456789", digits) == std::string::npos;
+    };
     std::string text = name;
     for (std::size_t i = 1; i < tokens.size(); ++i) {
-        const bool shown =
-            tokens.size() == 8 && (i == 4 || i == 7) && tokens[i].kind == ZelHostToken::Kind::Word;
         text += ' ';
-        text += shown ? tokens[i].text : kMask;
+        text += tokens.size() == 8 && (i == 4 || i == 7) && looksLike(i) ? tokens[i].text : kMask;
     }
     return text;
 }

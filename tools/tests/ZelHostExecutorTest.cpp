@@ -215,12 +215,12 @@ TEST_F(ZelHostInMemoryTest, ScriptsGiveTheirTranscripts) {
          "error: a line starts with a command name\n"
          "> createBTD \"unterminated\n"
          "error: unterminated quoted string\n"
-         "> setRepositoryDetails <masked> <masked> <masked> yes <masked> <masked> 1\n"
+         "> setRepositoryDetails <masked> <masked> <masked> <masked> <masked> <masked> 1\n"
          "error: usage: setRepositoryDetails s1 s2 s3 flag s4 s5 number: flag must be true or false, not "
          "'yes'\n"
          "> setRepositoryDetails <masked> <masked> <masked> true <masked> <masked> 2147483648\n"
          "error: number must be a whole number from -2147483648 to 2147483647, not '2147483648'\n"
-         "> setRepositoryDetails <masked> <masked> <masked> true <masked> <masked> 12x\n"
+         "> setRepositoryDetails <masked> <masked> <masked> true <masked> <masked> <masked>\n"
          "error: not '12x'\n"
          "> help nosuch\n"
          "error: usage: help [command]: no command named 'nosuch'\n"
@@ -253,11 +253,12 @@ TEST_F(ZelHostInMemoryTest, ScriptsGiveTheirTranscripts) {
          "> stopMessageFlow a b c d\n"
          "ok\n",
          0},
-        // The settings can carry credentials: masked whatever the line makes of them, and only the
-        // flag and the number of a call with all seven arguments are shown.
+        // The settings can carry credentials: masked whatever the line makes of them; only the flag
+        // and the number of a call with all seven arguments are shown, when they read as such.
         {"setRepositoryDetails is echoed with its settings masked",
          "setRepositoryDetails registry.example.com admin \"pass word\" true /registry main 30\n"
          "setRepositoryDetails registry.example.com admin pass word true /registry main 30\n"
+         "setRepositoryDetails registry.example.com admin secret /registry main 30 x\n"
          "setRepositoryDetails admin secret\n"
          "setRepositoryDetails admin \"secret\n"
          "setrepositorydetails admin secret c true d e 1\n"
@@ -266,6 +267,8 @@ TEST_F(ZelHostInMemoryTest, ScriptsGiveTheirTranscripts) {
          "ok\n"
          "> setRepositoryDetails <masked> <masked> <masked> <masked> <masked> <masked> <masked> <masked>\n"
          "error: usage: setRepositoryDetails s1 s2 s3 flag s4 s5 number (8 arguments given)\n"
+         "> setRepositoryDetails <masked> <masked> <masked> <masked> <masked> <masked> <masked>\n"
+         "error: usage: setRepositoryDetails s1 s2 s3 flag s4 s5 number: flag must be true or false\n"
          "> setRepositoryDetails <masked> <masked>\n"
          "error: usage: setRepositoryDetails s1 s2 s3 flag s4 s5 number (2 arguments given)\n"
          "> setRepositoryDetails <masked>\n"
