@@ -19,14 +19,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+std::string lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
 // The closest command when the name differs only in case ("createbtd" for "createBTD").
 const ZelHostCommand* findIgnoringCase(const std::string& name) {
-    auto lower = [](std::string text) {
-        for (char& c : text) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return text;
-    };
     const std::string wanted = lower(name);
     for (const ZelHostCommand& command : zelHostCommands()) {
         if (lower(command.name) == wanted) return &command;
@@ -35,6 +36,34 @@ const ZelHostCommand* findIgnoringCase(const std::string& name) {
 }
 
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+// A line as it is echoed. The settings of setRepositoryDetails (in any case of its name) can carry
+// credentials: every argument is masked but the flag and the number of a call with all seven, and
+// those only when they read as a flag and a number, as any other word could be part of a setting.
+std::string echoed(const std::string& line) {
+    const std::string name = line.substr(0, line.find_first_of(" \t"));
+    if (lower(name) != "setrepositorydetails") return line;
+    constexpr const char* kMask = "<masked>";
+    std::vector<ZelHostToken> tokens;
+    try {
+        tokens = zelHostTokenize(line);
+    } catch (const ZelHostSyntaxError&) {
+        return name + " " + kMask;
+    }
+    const auto looksLike = [&tokens](std::size_t i) {
+        const std::string& word = tokens[i].text;
+        if (tokens[i].kind != ZelHostToken::Kind::Word) return false;
+        if (i == 4) return word == "true" || word == "false";
+        const std::size_t digits = word.compare(0, 1, "-") == 0 ? 1 : 0;
+        return word.size() > digits && word.find_first_not_of("0123456789", digits) == std::string::npos;
+    };
+    std::string text = name;
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+        text += ' ';
+        text += tokens.size() == 8 && (i == 4 || i == 7) && looksLike(i) ? tokens[i].text : kMask;
+    }
+    return text;
+}
 
 // Where text stops being UTF-8, for an error message: "byte 0xFF at byte offset 7", or empty
 // when all of it is UTF-8. Ill-formed bytes are refused rather than replaced by U+FFFD, which
@@ -142,7 +171,7 @@ bool ZelHostExecutor::executeLine(const std::string& line) {
         if (iOptions.echo) iOut << trimmed << '\n';
         return true;
     }
-    if (iOptions.echo) iOut << "> " << trimmed << '\n';
+    if (iOptions.echo) iOut << "> " << echoed(trimmed) << '\n';
     const bool succeeded = execute(trimmed, line);
     if (!succeeded) ++iFailures;
     iOut.flush();
