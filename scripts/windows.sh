@@ -68,7 +68,7 @@ fi
 # Under Wine, with the installed DLLs (and the MinGW runtime beside them) and the test-only jvm.dll
 # on WINEPATH: the in-memory registry needs no JVM.
 wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
-out="$(WINEPATH="Z:$pkg/prefix/bin;Z:$build/zelisr-win/wine-jvm" "$wine" "$pkg/build/consumer.exe" 2>&1 | tr -d '\r')" ||
+out="$(WINEPATH="Z:$pkg/prefix/bin" "$wine" "$pkg/build/consumer.exe" 2>&1 | tr -d '\r')" ||
   { echo "$out" >&2; echo "windows.sh: the consumer failed under Wine" >&2; exit 1; }
 echo "$out"
 grep -q '^uri: /apiv1/business/businesstransactions/orders$' <<<"$out" &&

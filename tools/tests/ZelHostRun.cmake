@@ -11,8 +11,22 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 
-# EMULATOR (Wine, for a Windows build) runs HOST when given.
-execute_process(COMMAND ${EMULATOR} ${HOST} ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# REQUIRE: a path without which the run is skipped (a second Java runtime).
+if(REQUIRE AND NOT EXISTS "${REQUIRE}")
+  message("no Java runtime at ${REQUIRE}: skipped")
+  return()
+endif()
+# EMULATOR (Wine, for a Windows build) runs HOST when given; EMPTY_ENVIRONMENT runs it with no
+# environment variables but the sanitizer's options (the JVM keeps its signals under ASan).
+set(environment)
+if(EMPTY_ENVIRONMENT)
+  set(environment env -i)
+  if(DEFINED ENV{ASAN_OPTIONS})
+    list(APPEND environment "ASAN_OPTIONS=$ENV{ASAN_OPTIONS}")
+  endif()
+endif()
+execute_process(COMMAND ${environment} ${EMULATOR} ${HOST} ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                ERROR_VARIABLE err)
 message("--- standard output ---\n${out}--- standard error ---\n${err}--- exit status: ${status}")
 if(NOT status STREQUAL "${STATUS}")
   message(FATAL_ERROR "zelisr-host run check failed: exit status ${status}, expected ${STATUS}")
