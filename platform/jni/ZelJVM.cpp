@@ -65,11 +65,12 @@ JNIEnv* ZelJVM::environment(JavaVM*& detachAtEnd) {
         zel::JvmLookup outcome = zel::JvmLookup::Found;
         vm = zel::createdJavaVM(outcome);
         if (vm == nullptr) {
-            raiseNoJvm(__LINE__, "No Java virtual machine in the process", JNI_OK,
-                       outcome == zel::JvmLookup::NoLibrary
-                           ? "no loaded library exports JNI_GetCreatedJavaVMs: the host loads the JVM "
-                             "and creates it before the JVM-backed registry, or names it with ZelJVM::setJavaVM"
-                           : "the loaded JVM library reports no created JVM");
+            raiseNoJvm(
+                __LINE__, "No Java virtual machine in the process", JNI_OK,
+                outcome == zel::JvmLookup::NoLibrary
+                    ? "no loaded library exports JNI_GetCreatedJavaVMs: the host loads the JVM "
+                      "and creates it before the JVM-backed registry, or names it with ZelJVM::setJavaVM"
+                    : "the loaded JVM library reports no created JVM");
         }
     }
 

@@ -88,7 +88,8 @@ ZelLoadedJvm zelLoadJvm(const std::string& where) {
     ZelLoadedJvm loaded;
     const std::vector<fs::path> files = candidates(where);
     if (files.empty()) {
-        loaded.error = "cannot load the JVM: no JVM named, JAVA_HOME is not set and no JDK was found at build time";
+        loaded.error =
+            "cannot load the JVM: no JVM named, JAVA_HOME is not set and no JDK was found at build time";
         return loaded;
     }
     std::string tried;

@@ -29,10 +29,11 @@ TEST(ZelHostOptionsTest, DefaultsStandForTheInMemoryRegistryOnStandardInput) {
 TEST(ZelHostOptionsTest, ReadsEveryOptionInBothSpellings) {
     ZelHostOptions options;
     std::string error;
-    ASSERT_TRUE(zelHostParseOptions({"--container-kind", "2", "--broker-name=b1", "--trace-level", "4",
-                                     "--trace-file", "t.log", "--classpath=a.jar:b.jar", "--jvm-option",
-                                     "-Xcheck:jni", "--jvm-option=-Xmx64m", "--jvm", "/opt/jdk", "--verbose", "run.zel"},
-                                    options, error))
+    ASSERT_TRUE(zelHostParseOptions(
+        {"--container-kind", "2", "--broker-name=b1", "--trace-level", "4", "--trace-file", "t.log",
+         "--classpath=a.jar:b.jar", "--jvm-option", "-Xcheck:jni", "--jvm-option=-Xmx64m", "--jvm",
+         "/opt/jdk", "--verbose", "run.zel"},
+        options, error))
         << error;
     EXPECT_EQ(options.containerKind, 2);
     EXPECT_EQ(options.brokerName, "b1");
