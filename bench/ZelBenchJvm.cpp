@@ -183,7 +183,9 @@ void resolveBare(JNIEnv* env) {
     gBare.serviceGetNamespace = method(gBare.serviceClass, "getNamespace", text);
     gBare.systemClass = findClass("java/lang/System");
     gBare.gc = required(env, env->GetStaticMethodID(gBare.systemClass, "gc", "()V"), "gc");
-    env->DeleteLocalRef(adapterClass);
+    // A global reference, as findClass gives them: DeleteLocalRef would free a handle that is not
+    // a local one (HotSpot 25 crashes on it later; 17 let it pass).
+    env->DeleteGlobalRef(adapterClass);
 }
 
 // The calling thread's UTF-16 buffer, grown on demand and kept.
