@@ -20,8 +20,10 @@ public:
     static constexpr std::uint32_t iNoJvmMessage = 0xC0000E80;
 
     // The calling thread's JNI environment, valid until the thread is detached. The JVM is the
-    // one the host registered with setJavaVM, else the one created in this process. Raises a
-    // ZelFatalException (iNoJvmMessage) when there is no JVM or attaching fails. Prefer an
+    // one the host registered with setJavaVM, else the one created in this process, found through
+    // JNI_GetCreatedJavaVMs of the JVM library the host loaded (this library links none). Raises a
+    // ZelFatalException (iNoJvmMessage) when there is no JVM (its second insert says whether no
+    // JVM library is loaded or none is created) or attaching fails. Prefer an
     // Environment for the length of an operation: on a thread whose exit has begun, only it
     // detaches again what it attached.
     static JNIEnv* getEnvironment();
