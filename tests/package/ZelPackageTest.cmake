@@ -10,14 +10,16 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(status)
   message(FATAL_ERROR "package test failed: install: ${status}")
 endif()
-file(GLOB installed "${WORK_DIR}/prefix/lib*/libzel*.so.*.*" "${WORK_DIR}/prefix/lib*/*/libzel*.so.*.*"
-     "${WORK_DIR}/prefix/bin/zelisr-host")
-execute_process(COMMAND "${CMAKE_COMMAND}" -DREADELF=${READELF} "-DFILES=${installed}" -DJDK_HOME=${JDK_HOME}
-                        -P "${CMAKE_CURRENT_LIST_DIR}/ZelNoJvmCheck.cmake"
-                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-message("${out}${err}")
-if(status OR NOT installed)
-  message(FATAL_ERROR "package test failed: the installed files (${installed}) link a JVM")
+if(READELF)
+  file(GLOB installed "${WORK_DIR}/prefix/lib*/libzel*.so.*.*" "${WORK_DIR}/prefix/lib*/*/libzel*.so.*.*"
+       "${WORK_DIR}/prefix/bin/zelisr-host")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -DREADELF=${READELF} "-DFILES=${installed}" -DJDK_HOME=${JDK_HOME}
+                          -P "${CMAKE_CURRENT_LIST_DIR}/ZelNoJvmCheck.cmake"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message("${out}${err}")
+  if(status OR NOT installed)
+    message(FATAL_ERROR "package test failed: the installed files (${installed}) link a JVM")
+  endif()
 endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${WORK_DIR}/consumer"
                         "-DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix" "-DCMAKE_CXX_COMPILER=${CXX}"
