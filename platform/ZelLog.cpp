@@ -1,5 +1,6 @@
 #include "ZelLog.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <ctime>
@@ -7,10 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <mutex>
 #include <utility>
 
+#include "ZelLogFile.hpp"
 #include "ZelLogSource.hpp"
+#include "ZelMutex.hpp"
 #include "ZelTextEscape.hpp"
 
 #if defined(_WIN32)
@@ -99,7 +101,8 @@ unsigned threadNumber() noexcept {
 // ---- Default sink -------------------------------------------------------------------------
 
 // One line per record to standard error or to a file. The line is formatted into a buffer kept
-// under the lock and written with one call, so lines from several threads never interleave.
+// under the lock and written with one call, so lines from several threads never interleave. A
+// line that cannot be written whole is counted as lost, with the reason of the first loss.
 class DefaultSink : public ZelLogSink {
 public:
     void write(const ZelLogRecord& record) override {
@@ -107,7 +110,7 @@ public:
         const long long epochMs = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
         const unsigned thread = threadNumber();
 
-        std::lock_guard<std::mutex> lock(iLock);
+        ZelMutex::Mutex lock(iLock, 0);
         iLine.clear();
         appendUtcTime(iLine, epochMs);
         iLine += ' ';
@@ -137,19 +140,21 @@ public:
         iLine += '\n';
 
         std::FILE* out = iFile != nullptr ? iFile : stderr;
-        std::fwrite(iLine.data(), 1, iLine.size(), out);
-        std::fflush(out);
+        errno = 0;
+        if (std::fwrite(iLine.data(), 1, iLine.size(), out) != iLine.size() || std::fflush(out) != 0) {
+            lose(out);
+        }
     }
 
-    bool setFile(const std::string& path) {
+    bool setFile(const std::string& path, std::string& reason) {
         std::FILE* next = nullptr;
         if (!path.empty()) {
-            next = std::fopen(path.c_str(), "ab");
+            next = zelOpenLogFile(path, reason);
             if (next == nullptr) return false;
         }
         std::FILE* previous = nullptr;
         {
-            std::lock_guard<std::mutex> lock(iLock);
+            ZelMutex::Mutex lock(iLock, 0);
             previous = iFile;
             iFile = next;
         }
@@ -157,10 +162,27 @@ public:
         return true;
     }
 
+    ZelLogLoss loss() {
+        ZelMutex::Mutex lock(iLock, 0);
+        ZelLogLoss loss;
+        loss.records = iLost;
+        if (iLost != 0) loss.firstError = std::error_code(iFirstError, std::generic_category());
+        return loss;
+    }
+
 private:
-    std::mutex iLock;
+    // Under the lock, right after the failed call: errno says why.
+    void lose(std::FILE* out) noexcept {
+        const int code = errno != 0 ? errno : EIO;
+        if (iLost++ == 0) iFirstError = code;
+        std::clearerr(out);  // the next record tries again (the disk may have room by then)
+    }
+
+    ZelMutex iLock;
     std::FILE* iFile = nullptr;  // null: standard error
     std::string iLine;
+    std::uint64_t iLost = 0;
+    int iFirstError = 0;
 };
 
 // Never destroyed, so that records written by destructors of other statics at exit still work.
@@ -417,8 +439,19 @@ ZelLogSink* ZelLog::sink() noexcept {
     }
 }
 
-bool ZelLog::setLogFile(const std::string& path) {
-    return defaultSink().setFile(path);
+bool ZelLog::setLogFile(const std::string& path, std::string* reason) {
+    std::string why;
+    const bool opened = defaultSink().setFile(path, why);
+    if (!opened && reason != nullptr) *reason = std::move(why);
+    return opened;
+}
+
+ZelLogLoss ZelLog::lostRecords() noexcept {
+    try {
+        return defaultSink().loss();
+    } catch (...) {
+        return {};  // the default sink could not be created: it has written nothing
+    }
 }
 
 ZelTraceId ZelLog::nextTraceId() noexcept {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "ZelPlatformExport.hpp"
@@ -39,6 +40,15 @@ struct ZelLogRecord {
     std::uint32_t messageNumber = 0;
 };
 
+// What the default sink could not write since the process started: records whose line a write or
+// flush refused (a full disk, a closed stream), and the reason of the first of them (a generic
+// error code: std::errc::no_space_on_device, ...). Each such record is lost whole: the next one is
+// tried again.
+struct ZelLogLoss {
+    std::uint64_t records = 0;
+    std::error_code firstError;
+};
+
 // Destination of every complete record. write() may be called from several threads at once.
 class ZEL_PLATFORM_API ZelLogSink {
 public:
@@ -62,9 +72,18 @@ public:
     // outlive its use.
     static void setSink(ZelLogSink* sink) noexcept;
     static ZelLogSink* sink() noexcept;
-    // Points the default sink at a file (appending); an empty path means standard error again.
-    // Returns false when the file cannot be opened, leaving the destination as it was.
-    static bool setLogFile(const std::string& path);
+    // Points the default sink at a file, appended to; an empty path means standard error again.
+    // The trace holds document contents, so a file that does not exist is created readable and
+    // writable by its owner only (an existing one keeps its permissions), the file is not
+    // inherited by a program that a child process runs (close-on-exec), and a symbolic link is
+    // refused rather than followed (on Windows, where no mode bits exist, the file has its folder's
+    // access rules, is not inherited, and a link is followed). Returns false when the file cannot
+    // be opened, leaving the destination as it was; reason, when given, then says why ("No such
+    // file or directory", or that the path is a symbolic link).
+    static bool setLogFile(const std::string& path, std::string* reason = nullptr);
+    // What the default sink failed to write; a host checks it to tell its user that the trace is
+    // incomplete (records 0: nothing lost).
+    static ZelLogLoss lostRecords() noexcept;
 
     // The next trace id of the process-wide counter; never 0.
     static ZelTraceId nextTraceId() noexcept;
