@@ -13,6 +13,7 @@
 #include "ZelLogFile.hpp"
 #include "ZelLogSource.hpp"
 #include "ZelMutex.hpp"
+#include "ZelSinkMarks.hpp"
 #include "ZelTextEscape.hpp"
 
 #if defined(_WIN32)
@@ -191,8 +192,9 @@ DefaultSink& defaultSink() {
     return *sink;
 }
 
+// Sequentially consistent, after the writer's marker is set (see ZelSinkMarks.hpp).
 ZelLogSink& currentSink() {
-    ZelLogSink* sink = gSink.load(std::memory_order_acquire);
+    ZelLogSink* sink = gSink.load(std::memory_order_seq_cst);
     return sink != nullptr ? *sink : defaultSink();
 }
 
@@ -209,9 +211,11 @@ struct ScratchRecord : ZelLogRecord {
     static constexpr std::size_t kMinCapacity = 64;             // most inserts fit from the start
     static constexpr std::size_t kMaxKeptCapacity = 16 << 10;   // 16 KiB; larger buffers are released
 
-    std::vector<std::string> spare;  // the next string to hand out is at the back
-    std::size_t used = 0;            // inserts of the record under construction
-    bool* slotInUse = nullptr;       // the flag of the slot it was taken from; null: on the heap
+    std::vector<std::string> spare;    // the next string to hand out is at the back
+    std::size_t used = 0;              // inserts of the record under construction
+    bool* slotInUse = nullptr;         // the flag of the slot it was taken from; null: on the heap
+    ZelSinkMark* mark = nullptr;       // in the thread's marks, for the records of its slots
+    bool fence = true;                 // the writer passes the memory barrier itself
 
     // The string of the next insert, holding any text; the caller replaces all of it.
     std::string& addInsert() {
@@ -290,7 +294,7 @@ struct ScratchRecord : ZelLogRecord {
 // or once the thread's storage is destroyed, records come from the heap. A slot holds one record
 // per kind, so that a trace point's entry and exit records, which differ in shape, each find their
 // strings as they left them.
-constexpr std::size_t kScratchDepth = 4;
+constexpr std::size_t kScratchDepth = ZelSinkMarks::kSlots;
 constexpr std::size_t kKinds = static_cast<std::size_t>(ZelLogKind::Error) + 1;
 
 struct ScratchSlot {
@@ -298,23 +302,39 @@ struct ScratchSlot {
     bool inUse = false;
 };
 
-// The thread's view of its slots: constant-initialised, so that reaching it costs one thread-local
-// access and no initialisation check. slots is null before the thread's first record and again
-// once its slots are destroyed (gone).
+// The thread's view of its slots and of its sink marks: constant-initialised, so that reaching it
+// costs one thread-local access and no initialisation check. slots is null before the thread's
+// first record and again once its slots are destroyed (gone); so is marks, except while a record
+// written after that (or without memory for the marks at first) is in the sink.
 struct ScratchView {
     ScratchSlot* slots;
     bool gone;
+    ZelSinkMarks* marks;
 };
-thread_local ScratchView tScratchView = {nullptr, false};
+thread_local ScratchView tScratchView = {nullptr, false, nullptr};
 
 struct ScratchStack {
     ScratchSlot slots[kScratchDepth];
-    ScratchStack() noexcept { tScratchView.slots = slots; }
+    ScratchStack() noexcept {
+        ZelSinkMarks* marks = zelSinkMarksTake();
+        if (marks != nullptr) {
+            for (std::size_t i = 0; i < kScratchDepth; ++i) {
+                for (ScratchRecord& record : slots[i].records) {
+                    record.mark = &marks->iMarks[i];
+                    record.fence = marks->iFence;
+                }
+            }
+        }
+        tScratchView.slots = slots;
+        tScratchView.marks = marks;
+    }
     ScratchStack(const ScratchStack&) = delete;
     ScratchStack& operator=(const ScratchStack&) = delete;
     ~ScratchStack() {
         tScratchView.slots = nullptr;
         tScratchView.gone = true;
+        if (tScratchView.marks != nullptr) zelSinkMarksGiveBack(tScratchView.marks);
+        tScratchView.marks = nullptr;
     }
 };
 
@@ -360,6 +380,52 @@ void releaseRecord(ScratchRecord* record) noexcept {
     }
     record->reset();
     *record->slotInUse = false;
+}
+
+// Hands the record to the sink while its mark says so to setSink.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void writeToSink(const ZelLogRecord& record, ZelSinkMark& mark, bool fence) noexcept {
+    const std::uint64_t count = zelSinkEnter(mark, fence);
+    try {
+        currentSink().write(record);
+    } catch (...) {
+        // A failing sink loses this record; the caller's work goes on.
+    }
+    zelSinkLeave(mark, count);
+}
+
+// A record of no slot (nested beyond the slots, or written once the thread's slots are gone):
+// marked by the thread's mark for such records, in its own marks or in marks taken for as long as
+// this write lasts. Without memory for them the record is lost: its write could not be waited for.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void writeBeyondSlots(const ZelLogRecord& record) noexcept {
+    ScratchView& view = tScratchView;
+    ZelSinkMarks* marks = view.marks;
+    const bool taken = marks == nullptr;
+    if (taken) {
+        marks = zelSinkMarksTake();
+        if (marks == nullptr) return;
+        view.marks = marks;  // records that this write writes in turn find them
+    }
+    ZelSinkMark& mark = marks->iMarks[ZelSinkMarks::kSlots];
+    if (marks->iBeyond++ == 0) {
+        writeToSink(record, mark, marks->iFence);
+    } else {
+        // Nested in a record beyond the slots, whose mark already covers it.
+        try {
+            currentSink().write(record);
+        } catch (...) {
+        }
+    }
+    --marks->iBeyond;
+    if (taken) {
+        view.marks = nullptr;
+        zelSinkMarksGiveBack(marks);
+    }
 }
 
 // Adds one insert formatted by format; a failure to allocate drops the value, never the record.
@@ -428,7 +494,12 @@ const char* zelLogKindName(ZelLogKind kind) noexcept {
 // ---- ZelLog -------------------------------------------------------------------------------
 
 void ZelLog::setSink(ZelLogSink* sink) noexcept {
-    gSink.store(sink, std::memory_order_release);
+    gSink.exchange(sink, std::memory_order_seq_cst);
+    // Inside a write of its own thread (a sink that replaces itself), waiting could deadlock: with
+    // a write on another thread that waits for a lock of the sink, or with another such setSink.
+    const ZelSinkMarks* self = tScratchView.marks;
+    if (self != nullptr && zelSinkMarksInside(*self)) return;
+    zelSinkMarksWait();
 }
 
 ZelLogSink* ZelLog::sink() noexcept {
@@ -514,13 +585,14 @@ ZelLog::Item::Item(ZelLogKind kind, const char* function, ZelTraceId traceId) : 
 }
 
 ZelLog::Item::~Item() {
-    static_cast<ScratchRecord*>(iRecord)->trim();
-    try {
-        currentSink().write(*iRecord);
-    } catch (...) {
-        // A failing sink loses this record; the caller's work goes on.
+    auto* record = static_cast<ScratchRecord*>(iRecord);
+    record->trim();
+    if (record->mark != nullptr) {
+        writeToSink(*record, *record->mark, record->fence);
+    } else {
+        writeBeyondSlots(*record);
     }
-    releaseRecord(static_cast<ScratchRecord*>(iRecord));
+    releaseRecord(record);
 }
 
 // A null text pointer adds an empty insert.

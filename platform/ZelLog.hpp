@@ -49,7 +49,8 @@ struct ZelLogLoss {
     std::error_code firstError;
 };
 
-// Destination of every complete record. write() may be called from several threads at once.
+// Destination of every complete record. write() may be called from several threads at once. It may
+// write records itself (they go to whichever sink is installed then) and may call ZelLog::setSink.
 class ZEL_PLATFORM_API ZelLogSink {
 public:
     virtual ~ZelLogSink();
@@ -68,9 +69,20 @@ public:
     static constexpr MagicInsert* iEnd = nullptr;
 
     // Installs the sink that receives every record; null restores the default sink, which writes
-    // one line per record to standard error (or to the file named by setLogFile). The sink must
-    // outlive its use.
+    // one line per record to standard error (or to the file named by setLogFile). The host owns
+    // its sinks. setSink returns only once every write that was in progress in any thread when it
+    // was called has returned: from then on no thread is inside the sink it replaced, and none
+    // will enter it, so the host may destroy that sink (unless it installs it again). The sink
+    // installed must live until it has been replaced so. It waits for nothing when called from
+    // inside a sink's write on its own thread (a sink that replaces itself): the calling write is
+    // still in the old sink then, and waiting for the others could deadlock with a write that waits
+    // for a lock that the caller holds; a later setSink from outside any write waits for them. Do
+    // not call it while holding a lock that a sink's write takes. It costs a few microseconds (on
+    // Linux and Windows every thread of the process passes a memory barrier), and makes tracing
+    // threads pay nothing beyond a store into a cache line of their own per record.
     static void setSink(ZelLogSink* sink) noexcept;
+    // The sink installed now (the default sink when none is); to compare with, since another
+    // thread may replace it at any time.
     static ZelLogSink* sink() noexcept;
     // Points the default sink at a file, appended to; an empty path means standard error again.
     // The trace holds document contents, so a file that does not exist is created readable and
