@@ -3,8 +3,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
+#include "ZelMutex.hpp"
 #include "ZelPlatformExport.hpp"
 #include "ZelWstring.hpp"
 
@@ -28,6 +28,6 @@ public:
 
 private:
     ZelCommonStartParameters() = default;
-    mutable std::mutex iLock;
+    mutable ZelMutex iLock;
     ZelWstring iBrokerName;
 };

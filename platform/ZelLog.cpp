@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <utility>
 
+#include "ZelFork.hpp"
 #include "ZelLogFile.hpp"
 #include "ZelLogSource.hpp"
 #include "ZelMutex.hpp"
@@ -187,8 +188,16 @@ private:
 };
 
 // Never destroyed, so that records written by destructors of other statics at exit still work.
+// Published without a static's guard, which a child of fork would find held for ever by a thread
+// that was creating the sink: threads that race to create it keep the first one.
+std::atomic<DefaultSink*> gDefaultSink{nullptr};
+
 DefaultSink& defaultSink() {
-    static DefaultSink* const sink = new DefaultSink();
+    DefaultSink* sink = gDefaultSink.load(std::memory_order_acquire);
+    if (sink != nullptr) return *sink;
+    auto* made = new DefaultSink();
+    if (gDefaultSink.compare_exchange_strong(sink, made, std::memory_order_acq_rel)) return *made;
+    delete made;
     return *sink;
 }
 
@@ -312,6 +321,13 @@ struct ScratchView {
     ZelSinkMarks* marks;
 };
 thread_local ScratchView tScratchView = {nullptr, false, nullptr};
+
+// In the child of fork only the forking thread exists: no other thread is inside a write, and
+// setSink there must not wait for one. Registered at load, so that every fork finds it.
+void forgetOtherWriters() {
+    zelSinkMarksForgetOthers(tScratchView.marks);
+}
+[[maybe_unused]] const bool kForkHandled = (zelAtFork(nullptr, nullptr, forgetOtherWriters), true);
 
 struct ScratchStack {
     ScratchSlot slots[kScratchDepth];

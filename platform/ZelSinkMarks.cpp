@@ -48,13 +48,19 @@ void processBarrier() noexcept {
 #endif
 }
 
-// Asked once, before the first block is made, so that every block carries the same answer.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
+// 0 until asked; then 1 when each writer passes the barrier itself, 2 when setSink does it for
+// all. Asked before each block is made (and answered once), so that every block carries the same
+// answer; without a static's guard, which a child of fork could find held for ever.
+std::atomic<int> gFence{0};
+
 bool writersFence() noexcept {
-    static const bool fence = !processBarrierWorks();
-    return fence;
+    int answer = gFence.load(std::memory_order_acquire);
+    if (answer == 0) {
+        int expected = 0;
+        answer = processBarrierWorks() ? 2 : 1;
+        if (!gFence.compare_exchange_strong(expected, answer)) answer = expected;
+    }
+    return answer == 1;
 }
 
 bool inside(const ZelSinkMark& mark, std::memory_order order) noexcept {
