@@ -4,6 +4,11 @@
 // debug records at 4 or more, error records at any level); an item writes its record to the
 // process-wide sink when it is destroyed. Below the caller's level nothing is built, formatted or
 // allocated.
+//
+// fork without exec: a child of a process whose other threads were writing records may write
+// records and call setSink at once. The default sink's lock is a ZelMutex, which fork keeps free
+// (ZelMutex.hpp), and the child waits for no write of the threads it does not have. A host's own
+// sink and its locks are the host's to make fork-safe.
 #pragma once
 
 #include <atomic>
@@ -79,7 +84,7 @@ public:
     // for a lock that the caller holds; a later setSink from outside any write waits for them. Do
     // not call it while holding a lock that a sink's write takes. It costs a few microseconds (on
     // Linux and Windows every thread of the process passes a memory barrier), and makes tracing
-    // threads pay nothing beyond a store into a cache line of their own per record.
+    // threads pay nothing beyond two stores per record into a cache line of their own.
     static void setSink(ZelLogSink* sink) noexcept;
     // The sink installed now (the default sink when none is); to compare with, since another
     // thread may replace it at any time.
