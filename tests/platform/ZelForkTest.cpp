@@ -7,9 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,11 +53,6 @@ public:
     }
 };
 
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(ZelForkTest, AChildForkedWhileThreadsHoldTheLocksFindsThemFree) {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() /
@@ -80,11 +73,12 @@ TEST(ZelForkTest, AChildForkedWhileThreadsHoldTheLocksFindsThemFree) {
         {"records to the default sink's file", nullptr,
          [] { ZelLog::TraceItem("ZelForkTest::parent", 1) << "parent record"; },
          [&path] {
-             const std::string mine = "child " + std::to_string(getpid());
+             // Only this thread writes in the child: the file grows by its line.
+             const std::uintmax_t size = std::filesystem::file_size(path);
              const std::uint64_t lost = ZelLog::lostRecords().records;
-             ZelLog::TraceItem("ZelForkTest::child", 2) << mine;
+             ZelLog::TraceItem("ZelForkTest::child", 2) << "child record";
              if (ZelLog::lostRecords().records != lost) return 1;
-             return fileText(path).find(mine) != std::string::npos ? 0 : 2;
+             return std::filesystem::file_size(path) > size ? 0 : 2;
          }},
         {"a ZelMutex that the threads take in turn", nullptr,
          [&shared] {

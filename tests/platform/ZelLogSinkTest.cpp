@@ -57,7 +57,7 @@ public:
             ZelLog::TraceItem("nested", record.traceId) << "written from inside a write";
         }
         for (int i = 0; i < 3; ++i) std::this_thread::yield();
-        iBytes += record.function.size();
+        iBytes.fetch_add(record.function.size(), std::memory_order_relaxed);
         if (iRetired.load()) iLate.fetch_add(1);
         iWritten.fetch_add(1);
         iReached.store(true);
@@ -76,7 +76,7 @@ private:
     std::atomic<bool> iRetired{false};
     std::atomic<bool> iReached{false};
     std::mutex iLock;
-    std::size_t iBytes = 0;  // touched by every write (under iLock only for Locks; a count, no more)
+    std::atomic<std::size_t> iBytes{0};  // the sink's memory, touched by every write
 };
 
 TEST(ZelLogSinkTest, ReplacingTheSinkWaitsForTheWritesInsideIt) {
