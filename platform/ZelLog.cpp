@@ -533,6 +533,10 @@ bool ZelLog::setLogFile(const std::string& path, std::string* reason) {
     return opened;
 }
 
+bool ZelLog::setLogFile(const std::string& path) {
+    return setLogFile(path, nullptr);
+}
+
 ZelLogLoss ZelLog::lostRecords() noexcept {
     try {
         return defaultSink().loss();

@@ -97,7 +97,8 @@ public:
     // access rules, is not inherited, and a link is followed). Returns false when the file cannot
     // be opened, leaving the destination as it was; reason, when given, then says why ("No such
     // file or directory", or that the path is a symbolic link).
-    static bool setLogFile(const std::string& path, std::string* reason = nullptr);
+    static bool setLogFile(const std::string& path, std::string* reason);
+    static bool setLogFile(const std::string& path);
     // What the default sink failed to write; a host checks it to tell its user that the trace is
     // incomplete (records 0: nothing lost).
     static ZelLogLoss lostRecords() noexcept;
