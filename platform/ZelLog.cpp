@@ -201,7 +201,7 @@ DefaultSink& defaultSink() {
     return *sink;
 }
 
-// Sequentially consistent, after the writer's marker is set (see ZelSinkMarks.hpp).
+// Sequentially consistent, after the writer's mark is set (see ZelSinkMarks.hpp).
 ZelLogSink& currentSink() {
     ZelLogSink* sink = gSink.load(std::memory_order_seq_cst);
     return sink != nullptr ? *sink : defaultSink();
