@@ -3,9 +3,10 @@
 // in lookup order (each class's methods together, the classes in the same order) with their JNI
 // signatures and kinds. The identifiers (JavaClass, JavaMethod: compile-time constants that index
 // the catalogue's arrays), the table that the catalogue builds its lookup from
-// (ZelISRAdapterJniManager) and the names and signatures that the tests and the host program use
-// all come from these two lists. Plain constant data, needing neither a JVM nor the rest of the
-// library; the static assertions at the end hold the lists to their order.
+// (ZelISRAdapterJniManager) and the names and signatures that the tests take all come from these
+// two lists. Plain constant data, needing neither a JVM nor the rest of the library; the static
+// assertions at the end hold the lists to their order, and each identifier to its path or
+// signature.
 //
 // To read the table: javaClassPath(c) and javaClassName(c) for each JavaClass c below
 // kJavaClassCount; javaMethodEntry(m) for each JavaMethod m below kJavaMethodCount, with the
