@@ -2,7 +2,7 @@
 // mistake it is there for, which the table itself, being right, never shows.
 #include <gtest/gtest.h>
 
-#include <cstddef>
+#include <iterator>
 
 #include "ZelISRCatalogueTable.hpp"
 
