@@ -5,6 +5,7 @@
 
 #include "ZelHostCommands.hpp"
 #include "ZelHostInput.hpp"
+#include "ZelJvmLoader.hpp"
 
 namespace {
 
@@ -94,6 +95,13 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
                 return false;
             }
             options.classpath = value;
+        } else if (name == "--jvm") {
+            if (!takeValue()) return false;
+            if (value.empty()) {
+                error = "--jvm needs a non-empty value";
+                return false;
+            }
+            options.jvm = value;
         } else if (name == "--jvm-option") {
             if (!takeValue()) return false;
             options.jvmOptions.push_back(value);
@@ -125,10 +133,16 @@ void zelHostWriteHelp(std::ostream& out, const std::string& defaultClasspath) {
            "  --broker-name NAME   broker name of the start parameters (default: zelisr-host)\n"
            "  --trace-level N      effective log filter: below 3 nothing is traced (default 0),\n"
            "                       3 trace records, 4 debug records too\n"
-           "  --trace-file PATH    append trace records to PATH (default: standard error)\n"
+           "  --trace-file PATH    append trace records to PATH (default: standard error); a new\n"
+           "                       file is readable by its owner only, a symbolic link is refused\n"
            "  --classpath PATH     class path of the JVM-backed registry (default: the reference\n"
            "                       registry jar, "
         << (defaultClasspath.empty() ? std::string("not built") : defaultClasspath)
+        << ")\n"
+           "  --jvm PATH           the JVM to load: its library (libjvm.so, jvm.dll) or a Java\n"
+           "                       home holding it (default: JAVA_HOME, else the JDK of the\n"
+           "                       build"
+        << (zelBuildJavaHome().empty() ? std::string() : ", " + zelBuildJavaHome())
         << ")\n"
            "  --jvm-option OPT     pass OPT to the JVM, for example -Xcheck:jni or -Xmx256m;\n"
            "                       may be repeated\n"
@@ -172,7 +186,8 @@ void zelHostWriteHelp(std::ostream& out, const std::string& defaultClasspath) {
            "\n"
            "Exit status:\n"
            "  0  every command succeeded\n"
-           "  1  at least one command failed (the others still ran)\n"
+           "  1  at least one command failed (the others still ran), or trace records could\n"
+           "     not be written (said once on standard error at the end)\n"
            "  2  wrong command line, a script that cannot be read (also when reading fails\n"
            "     part way, or a line is longer than the limit; the commands before it have\n"
            "     run), the JVM or the adapter could not be started (also when the JVM ends the\n"
