@@ -89,7 +89,10 @@ cmake -S "$consumer" -B "$work/cmake-consumer" -DCMAKE_CXX_COMPILER="$cxx" -DCMA
 found="$(sed -n 's/^ZelISR_DIR:PATH=//p' "$work/cmake-consumer/CMakeCache.txt")"
 [ "$found" = "$libdir/cmake/ZelISR" ] || fail "find_package found ZelISR in '$found', not in the root"
 cmake --build "$work/cmake-consumer" >>"$work/cmake-consumer.log" 2>&1 || { cat "$work/cmake-consumer.log"; fail "build"; }
-ldd "$work/cmake-consumer/consumer" | grep -q "libzelisr.so.1 => $libdir/" || fail "the CMake consumer does not load the root's libzelisr"
+# Captured before grep reads it: grep -q leaves at its first match, and a writer still writing into
+# the closed pipe dies of SIGPIPE, which pipefail would take for a failure.
+libs="$(ldd "$work/cmake-consumer/consumer")" || fail "ldd cannot read the CMake consumer"
+grep -q "libzelisr.so.1 => $libdir/" <<<"$libs" || fail "the CMake consumer does not load the root's libzelisr:"$'\n'"$libs"
 out="$("$work/cmake-consumer/consumer" "$jar" 2>&1)" || fail "the CMake consumer failed:"$'\n'"$out"
 echo "$out"
 expect_output "the CMake consumer" "$out" "${consumer_expect[@]}"
@@ -100,7 +103,7 @@ export PKG_CONFIG_PATH="$libdir/pkgconfig" PKG_CONFIG_LIBDIR="$libdir/pkgconfig"
 "${pkg_config[@]}" --exists --print-errors "zelisr = $version" || fail "pkg-config does not find zelisr $version"
 echo "cflags: $("${pkg_config[@]}" --cflags zelisr)"
 echo "libs:   $("${pkg_config[@]}" --libs zelisr)"
-"${pkg_config[@]}" --libs zelisr | grep -q -- "-ljvm" || fail "zelisr's link line lacks the JVM"
+grep -q -- "-ljvm" <<<"$("${pkg_config[@]}" --libs zelisr)" || fail "zelisr's link line lacks the JVM"
 mkdir -p "$work/make-consumer"
 make -C "$work/make-consumer" -f "$consumer/Makefile" CXX="$cxx" PKG_CONFIG="${pkg_config[*]}" \
      >"$work/make-consumer.log" 2>&1 || { cat "$work/make-consumer.log"; fail "make"; }
