@@ -31,6 +31,12 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 #endif
 
+#if defined(ZEL_REPLACE_NEW)
+// GCC takes the free() below for a mismatch once it inlines the pair; here malloc and free do match.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace {
 
 // Live blocks, counted in stripes so that the threads of a stress run do not all contend for
@@ -49,18 +55,17 @@ std::atomic<std::int64_t>& stripe() noexcept {
     return gStripes[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 58) % kStripes].blocks;
 }
 
-}  // namespace
-
-#if defined(ZEL_REPLACE_NEW)
-// GCC takes the free() below for a mismatch once it inlines the pair; here malloc and free do match.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-// The other forms of operator new and delete of the standard library come down to these.
-void* operator new(std::size_t size) {
+// Every form of operator new and delete comes down to these two (the runtime's own forms do not
+// all call the plain ones: AddressSanitizer's nothrow form does not).
+void* allocate(std::size_t size, std::size_t alignment) {
     for (;;) {
-        if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        void* memory = nullptr;
+        if (alignment == 0) {
+            memory = std::malloc(size == 0 ? 1 : size);
+        } else {
+            memory = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+        }
+        if (memory != nullptr) {
             stripe().fetch_add(1, std::memory_order_relaxed);
             return memory;
         }
@@ -69,22 +74,83 @@ void* operator new(std::size_t size) {
         handler();
     }
 }
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
+
+void* allocateOrNull(std::size_t size, std::size_t alignment) noexcept {
+    try {
+        return allocate(size, alignment);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
-void operator delete(void* memory) noexcept {
+
+void release(void* memory) noexcept {
     if (memory == nullptr) return;
     stripe().fetch_sub(1, std::memory_order_relaxed);
     std::free(memory);
 }
-void operator delete(void* memory, std::size_t /*size*/) noexcept {
-    ::operator delete(memory);
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return allocate(size, 0);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size, 0);
+}
+void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+    return allocateOrNull(size, 0);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+    return allocateOrNull(size, 0);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return allocate(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return allocate(size, static_cast<std::size_t>(alignment));
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t& /*tag*/) noexcept {
+    return allocateOrNull(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t& /*tag*/) noexcept {
+    return allocateOrNull(size, static_cast<std::size_t>(alignment));
+}
+
+void operator delete(void* memory) noexcept {
+    release(memory);
 }
 void operator delete[](void* memory) noexcept {
-    ::operator delete(memory);
+    release(memory);
+}
+void operator delete(void* memory, std::size_t /*size*/) noexcept {
+    release(memory);
 }
 void operator delete[](void* memory, std::size_t /*size*/) noexcept {
-    ::operator delete(memory);
+    release(memory);
+}
+void operator delete(void* memory, const std::nothrow_t& /*tag*/) noexcept {
+    release(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t& /*tag*/) noexcept {
+    release(memory);
+}
+void operator delete(void* memory, std::align_val_t /*alignment*/) noexcept {
+    release(memory);
+}
+void operator delete[](void* memory, std::align_val_t /*alignment*/) noexcept {
+    release(memory);
+}
+void operator delete(void* memory, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
+    release(memory);
+}
+void operator delete[](void* memory, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
+    release(memory);
+}
+void operator delete(void* memory, std::align_val_t /*alignment*/, const std::nothrow_t& /*tag*/) noexcept {
+    release(memory);
+}
+void operator delete[](void* memory, std::align_val_t /*alignment*/, const std::nothrow_t& /*tag*/) noexcept {
+    release(memory);
 }
 #endif
 

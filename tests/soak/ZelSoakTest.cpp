@@ -63,6 +63,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -1048,7 +1049,8 @@ ZelISRAdapter* jvmAdapter(const wchar_t* broker) {
 }
 
 // The live blocks stand for the library's native memory only when the count sees the blocks that
-// the library allocates and frees.
+// the library allocates and frees, through every form of operator new (a runtime's own nothrow
+// form need not come down to the plain one: AddressSanitizer's does not).
 TEST(ZelSoakTest, TheBlockCountSeesTheLibrarysBlocks) {
     if (zelsoak::liveBlocks() < 0) GTEST_SKIP() << "operator new is not counted in this build";
     const std::string utf8(200, 'x');
@@ -1057,6 +1059,17 @@ TEST(ZelSoakTest, TheBlockCountSeesTheLibrarysBlocks) {
         const ZelWstring text = ZelWstring::fromUtf8(utf8);  // allocated inside zelplatform
         EXPECT_GT(zelsoak::liveBlocks(), before);
     }
+    EXPECT_EQ(zelsoak::liveBlocks(), before);
+
+    void* plain = ::operator new(16);
+    void* nothrow = ::operator new(16, std::nothrow);
+    void* aligned = ::operator new(64, std::align_val_t(64));
+    void* array = ::operator new[](16, std::nothrow);
+    EXPECT_EQ(zelsoak::liveBlocks(), before + 4);
+    ::operator delete(plain);
+    ::operator delete(nothrow, std::nothrow);
+    ::operator delete(aligned, std::align_val_t(64));
+    ::operator delete[](array);
     EXPECT_EQ(zelsoak::liveBlocks(), before);
 }
 
