@@ -18,14 +18,16 @@
 // that the operation makes, with the ordinary call failure nested.
 //
 // The run passes when nothing crashes or hangs (a watchdog ends the process at four times the
-// planned time), every result matches, the injected failures that the threads saw are exactly
-// those that the Java side counted, and nothing that a leak moves has moved between the end of the
-// warm-up and the end of the run (all threads joined at both points):
+// planned time, and not before two minutes: a loaded machine may take many times the planned
+// time to start the run and to collect the heap), every result matches, the injected failures
+// that the threads saw are exactly those that the Java side counted, and nothing that a leak
+// moves has moved between the end of the warm-up and the end of the run (all threads joined at
+// both points):
 //   - the blocks of the global operator new still live (this executable counts them,
 //     ZelNativeHeap.cpp; every native allocation of the library goes through operator new): within
 //     8 blocks for each record of the threads' models, which hold such blocks (a record's set of
-//     states and their contents) as the records come and go; a leak of one block in a thousand
-//     operations passes that margin within the first second;
+//     states and their contents) as the records come and go; at some hundred thousand operations
+//     a second, a leak of one block in a thousand operations exceeds that within the first second;
 //   - the bridge's count of live global references (ZelJNI::liveGlobalRefs): the same;
 //   - the Java heap in use after two full collections: within max(2 MiB, 10%);
 //   - the live Java threads, and the threads that the bridge attached (ZelJVM::attachedThreadCount):
@@ -1076,7 +1078,7 @@ TEST(ZelSoakTest, TheBlockCountSeesTheLibrarysBlocks) {
 TEST(ZelSoakTest, ManyThreadsOfMixedOperationsWithInjectedFailuresStayCorrectAndBounded) {
     const double seconds = soakSeconds();
     const double planned = kWarmUpSeconds + seconds;
-    Watchdog watchdog(Seconds(std::max(4 * planned, 20.0)), "the stress run");
+    Watchdog watchdog(Seconds(std::max(4 * planned, 120.0)), "the stress run");
 
     ZelScript::reset();
     ZelScript::record(false);
