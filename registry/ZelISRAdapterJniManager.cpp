@@ -56,12 +56,11 @@ bool ZelISRAdapterJniManager::buildingOnThisThread() const noexcept {
     return tBuilding == this;
 }
 
-ZelISRAdapterJniManager* ZelISRAdapterJniManager::isrAdapterJniManager() {
-    ZelISRAdapterJniManager* catalogue = iISRAdapterJniManager.load(std::memory_order_acquire);
-    if (catalogue != nullptr) return catalogue;
+// Not created yet, as isrAdapterJniManager() saw it.
+ZelISRAdapterJniManager* ZelISRAdapterJniManager::firstUse() {
     if (tBuilding != nullptr) return tBuilding;
     ZelMutex::Mutex guard(iISRAdapterJniManagerMutex, 0);
-    catalogue = iISRAdapterJniManager.load(std::memory_order_relaxed);
+    ZelISRAdapterJniManager* catalogue = iISRAdapterJniManager.load(std::memory_order_relaxed);
     if (catalogue == nullptr) {
         catalogue = new ZelISRAdapterJniManager();
         iISRAdapterJniManager.store(catalogue, std::memory_order_release);

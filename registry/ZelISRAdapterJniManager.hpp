@@ -22,8 +22,12 @@ class ZelJniReturn;
 
 class ZelISRAdapterJniManager : public ZelJniManager {
 public:
-    // The catalogue, created (and its lookup run) on the first call from any thread.
-    static ZelISRAdapterJniManager* isrAdapterJniManager();
+    // The catalogue, created (and its lookup run) on the first call from any thread. Every Java
+    // call asks for it (a listing twice per element): once it exists, the answer is inline.
+    static ZelISRAdapterJniManager* isrAdapterJniManager() {
+        ZelISRAdapterJniManager* catalogue = iISRAdapterJniManager.load(std::memory_order_acquire);
+        return catalogue != nullptr ? catalogue : firstUse();
+    }
 
     ~ZelISRAdapterJniManager() override;
 
@@ -49,6 +53,7 @@ public:
 private:
     ZelISRAdapterJniManager();
     void initialise();
+    static ZelISRAdapterJniManager* firstUse();
 
     // Global references, filled by the bridge's lookup through their slots.
     zel::GlobalRef<jclass> iClasses[zel::kJavaClassCount];
