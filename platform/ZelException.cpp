@@ -21,7 +21,9 @@ void appendQuoted(std::string& out, const std::string& text) {
     out += '"';
 }
 
-// "0xC0000841L Class::member: "insert" ... (file:line, trace N) trace text: "..."; nested: ..."
+// "0xC0000841L Class::member: "insert" ... (file:line, trace N); nested: ...". The trace text is
+// left out: a host prints what() on one line, and a Java stack trace is long and may repeat what
+// the caller passed in; it stays in the details.
 std::string describe(const ZelExceptionDetails& details) {
     std::string text = ZelLog::messageNumberText(details.messageNumber());
     text += ' ';
@@ -38,10 +40,6 @@ std::string describe(const ZelExceptionDetails& details) {
     text += ", trace ";
     text += std::to_string(details.traceId());
     text += ')';
-    if (!details.traceText().empty()) {
-        text += " trace text: ";
-        appendQuoted(text, details.traceText().toUtf8());
-    }
     for (const auto& nested : details.nested()) {
         text += "; nested: ";
         text += nested->what();

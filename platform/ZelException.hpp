@@ -98,7 +98,7 @@ public:
     /// \return 4 for a recoverable exception, 3 for a fatal one.
     int itemType() const noexcept { return iItemType; }
     /// One line, for a host's log: message number ("0xC0000841L"), function, inserts, raise site,
-    /// trace id, nested items.
+    /// trace id, nested items; never the trace text.
     /// \return the text, valid as long as the exception.
     const char* what() const noexcept override;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "ZelException.hpp"
 #include "ZelISRAdapterJniManager.hpp"
 #include "ZelJavaCall.hpp"
 #include "ZelJniReturn.hpp"
@@ -11,6 +12,7 @@
 #include "ZelMessageNumbers.hpp"
 #include "ZelNameList.hpp"
 #include "ZelOperationTrace.hpp"
+#include "ZelSettingsMask.hpp"
 #include "ZelTrace.hpp"
 
 using zel::JavaCall;
@@ -396,17 +398,23 @@ std::vector<ZelWstring> ZelISRAdapterImpl::getBTDNames(ZelWstring& names) {
 void ZelISRAdapterImpl::setRepositoryDetails(const ZelWstring& first, const ZelWstring& second,
                                              const ZelWstring& third, bool flag, const ZelWstring& fourth,
                                              const ZelWstring& fifth, int number) {
-    // The settings can carry credentials: the entry record shows only their lengths.
-    JavaTrace trace("ZelISRAdapterImpl::setRepositoryDetails", zel::Masked{first}, zel::Masked{second},
-                    zel::Masked{third}, zel::Masked{fourth}, zel::Masked{fifth});
-    JavaCall call(trace);
-    jstring a = call.java(first);
-    jstring b = call.java(second);
-    jstring c = call.java(third);
-    jstring d = call.java(fourth);
-    jstring e = call.java(fifth);
-    call.callVoid("ISRAdapter_setRepositoryDetails", iJavaAdapter.get(),
-                  JavaMethod::ISRAdapter_setRepositoryDetails, a, b, c, flag, d, e, number);
+    // The settings can carry credentials: the entry record shows them masked, and a failure that
+    // repeats them (in a Java exception's message, cause, trace text or inserts) carries the mask
+    // in their place. A call that succeeds pays nothing for the second.
+    try {
+        JavaTrace trace("ZelISRAdapterImpl::setRepositoryDetails", zel::Masked{first}, zel::Masked{second},
+                        zel::Masked{third}, zel::Masked{fourth}, zel::Masked{fifth});
+        JavaCall call(trace);
+        jstring a = call.java(first);
+        jstring b = call.java(second);
+        jstring c = call.java(third);
+        jstring d = call.java(fourth);
+        jstring e = call.java(fifth);
+        call.callVoid("ISRAdapter_setRepositoryDetails", iJavaAdapter.get(),
+                      JavaMethod::ISRAdapter_setRepositoryDetails, a, b, c, flag, d, e, number);
+    } catch (const ZelException& failure) {
+        zel::raiseScrubbed(failure, {&first, &second, &third, &fourth, &fifth});
+    }
 }
 
 void ZelISRAdapterImpl::migratePoliciesFromISR() {

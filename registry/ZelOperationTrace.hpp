@@ -15,16 +15,6 @@
 
 namespace zel {
 
-// Repository settings can carry credentials: inserted as Masked, a value shows only whether it
-// is empty and how long it is.
-struct Masked {
-    const ZelWstring& value;
-};
-inline ZelLog::Item& operator<<(ZelLog::Item& item, const Masked& masked) {
-    return item << (masked.value.empty() ? std::string("<empty>")
-                                         : "<" + std::to_string(masked.value.length()) + " characters>");
-}
-
 // Level 3 (the in-memory operations): FastEntryItem / writeEntry, FastExitItem / writeExit,
 // FastTraceItem. Level 4 (the JVM-backed operations): the debug forms of the same.
 enum class OperationLevel { Trace, Debug };

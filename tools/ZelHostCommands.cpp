@@ -196,7 +196,7 @@ const std::vector<ZelHostCommand> kCommands = {
      "repository settings; flag true/false, number an int",
      "s1 to s5: the repository's settings, handed to the Java side in this order with the flag\n"
      "after s3; flag: true or false; number: a whole number from -2147483648 to 2147483647.\n"
-     "They may be credentials: the JSON format shows them masked",
+     "They may be credentials: the echo and the JSON format show them masked",
      "setRepositoryDetails https://repo.example user secret true store main 30",
      [](ZelHostContext& c, const Arguments& a) {
          const bool flag = parseFlag(a[3]);
@@ -294,13 +294,6 @@ void zelHostWriteCommandHelp(std::ostream& out, const ZelHostCommand& command) {
         }
     }
     out << "example:\n  " << command.example << '\n';
-}
-
-std::vector<std::string> zelHostShownArguments(const ZelHostCommand& command, std::vector<std::string> arguments) {
-    if (std::string(command.name) == "setRepositoryDetails") {
-        for (std::string& argument : arguments) argument = "***";
-    }
-    return arguments;
 }
 
 void zelHostWriteCommandList(std::ostream& out) {

@@ -53,9 +53,5 @@ std::string zelHostUsage(const ZelHostCommand& command);
 // help COMMAND: the usage, the summary, what each argument is, and an example.
 void zelHostWriteCommandHelp(std::ostream& out, const ZelHostCommand& command);
 
-// The arguments as a record of the run may show them: those of setRepositoryDetails, which may
-// be credentials, masked as "***".
-std::vector<std::string> zelHostShownArguments(const ZelHostCommand& command, std::vector<std::string> arguments);
-
 // The command list with arguments and summaries, one command a line.
 void zelHostWriteCommandList(std::ostream& out);

@@ -23,14 +23,15 @@ private:
     const char* iKind;
 };
 
+std::string lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
 // The closest command when the name differs only in case ("createbtd" for "createBTD").
 const ZelHostCommand* findIgnoringCase(const std::string& name) {
-    auto lower = [](std::string text) {
-        for (char& c : text) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return text;
-    };
     const std::string wanted = lower(name);
     for (const ZelHostCommand& command : zelHostCommands()) {
         if (lower(command.name) == wanted) return &command;
@@ -40,9 +41,47 @@ const ZelHostCommand* findIgnoringCase(const std::string& name) {
 
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
+constexpr const char* kMask = "<masked>";
+
 // An argument as it was written: an @file as "@path".
 std::string written(const ZelHostToken& token) {
     return token.kind == ZelHostToken::Kind::File ? "@" + token.text : token.text;
+}
+
+// The arguments of a command line as its echo and its JSON record show them. The settings of
+// setRepositoryDetails (in any case of its name) can carry credentials: every argument is masked
+// but the flag and the number of a call with all seven, and those only when they read as a flag
+// and a number, as any other word could be part of a setting.
+std::vector<std::string> shownArguments(const std::vector<ZelHostToken>& tokens) {
+    std::vector<std::string> shown;
+    const bool settings = lower(tokens.front().text) == "setrepositorydetails";
+    const auto looksLike = [&tokens](std::size_t i) {
+        const std::string& word = tokens[i].text;
+        if (tokens[i].kind != ZelHostToken::Kind::Word) return false;
+        if (i == 4) return word == "true" || word == "false";
+        const std::size_t digits = word.compare(0, 1, "-") == 0 ? 1 : 0;
+        return word.size() > digits && word.find_first_not_of("0123456789", digits) == std::string::npos;
+    };
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+        const bool plain = !settings || (tokens.size() == 8 && (i == 4 || i == 7) && looksLike(i));
+        shown.emplace_back(plain ? written(tokens[i]) : kMask);
+    }
+    return shown;
+}
+
+// A line as it is echoed: as written, but for the masked settings of setRepositoryDetails.
+std::string echoed(const std::string& line) {
+    const std::string name = line.substr(0, line.find_first_of(" \t"));
+    if (lower(name) != "setrepositorydetails") return line;
+    std::vector<ZelHostToken> tokens;
+    try {
+        tokens = zelHostTokenize(line);
+    } catch (const ZelHostSyntaxError&) {
+        return name + " " + kMask;
+    }
+    std::string text = name;
+    for (const std::string& argument : shownArguments(tokens)) text += ' ' + argument;
+    return text;
 }
 
 }  // namespace
@@ -112,7 +151,7 @@ bool ZelHostExecutor::execute(const std::string& trimmed, const std::string& unt
         }
         const std::string& name = tokens.front().text;
         record.command = name;
-        for (std::size_t i = 1; i < tokens.size(); ++i) record.arguments.push_back(written(tokens[i]));
+        record.arguments = shownArguments(tokens);
         command = zelHostFindCommand(name);
         if (command == nullptr) {
             const ZelHostCommand* close = findIgnoringCase(name);
@@ -120,7 +159,6 @@ bool ZelHostExecutor::execute(const std::string& trimmed, const std::string& unt
                                            (close ? std::string("; did you mean ") + close->name + "?"
                                                   : std::string("; 'help' lists the commands")));
         }
-        record.arguments = zelHostShownArguments(*command, std::move(record.arguments));
         const std::size_t count = tokens.size() - 1;
         if (count < command->minArguments || count > command->maxArguments) {
             throw HostFailure("usage", zelHostUsage(*command) + " (" + std::to_string(count) +
@@ -180,7 +218,7 @@ bool ZelHostExecutor::executeLine(const std::string& line) {
         if (iOptions.echo) iOut << trimmed << '\n';
         return true;
     }
-    if (iOptions.echo) iOut << "> " << trimmed << '\n';
+    if (iOptions.echo) iOut << "> " << echoed(trimmed) << '\n';
     const bool succeeded = execute(trimmed, line);
     if (!succeeded) ++iFailures;
     iOut.flush();

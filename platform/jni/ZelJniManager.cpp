@@ -12,6 +12,7 @@
 #include "ZelJNI.hpp"
 #include "ZelJVM.hpp"
 #include "ZelJniScope.hpp"
+#include "ZelJniText.hpp"
 #include "ZelJniThread.hpp"
 #include "ZelLog.hpp"
 #include "ZelRaising.hpp"
@@ -56,12 +57,12 @@ ZelJniManager::ZelJniManager(const char* name, const std::string* description) {
     const ZelJVM::Environment environment;
     JNIEnv* env = environment.get();
     const zel::LocalRef throwable(env, env->FindClass("java/lang/Throwable"));
-    if (zel::describeAndClear(env) || throwable.get() == nullptr) {
+    if (zel::clearPending(env) || throwable.get() == nullptr) {
         raise(__LINE__, "ZelJniManager::ZelJniManager", iSetupMessage, zel::ExceptionKind::Fatal, iName,
               "FindClass(java/lang/Throwable) failed");
     }
     iExceptionHolderClass = zel::GlobalRef<jclass>(env, throwable.get());
-    if (zel::describeAndClear(env) || !iExceptionHolderClass) {
+    if (zel::clearPending(env) || !iExceptionHolderClass) {
         raise(__LINE__, "ZelJniManager::ZelJniManager", iSetupMessage, zel::ExceptionKind::Fatal, iName,
               "NewGlobalRef(java/lang/Throwable) failed");
     }
@@ -122,7 +123,7 @@ jstring ZelJniManager::ZelWstringTojavaString(JNIEnv* env, const ZelWstring& tex
     }
     // NewString answers null exactly when it fails (an OutOfMemoryError is then pending).
     if (result == nullptr) {
-        zel::describeAndClear(env);
+        zel::clearPending(env);
         raise(__LINE__, kFunction, iConversionMessage, zel::ExceptionKind::Recoverable, iName,
               "NewString failed");
     }
@@ -145,7 +146,7 @@ ZelWstring ZelJniManager::javaStringToZelWstringInternal(JNIEnv* env, jstring te
     if (text == nullptr) return ZelWstring();
     const jsize length = env->GetStringLength(text);
     if (length <= 0) {
-        if (zel::describeAndClear(env) || length < 0) {
+        if (zel::clearPending(env) || length < 0) {
             raise(__LINE__, kFunction, iConversionMessage, zel::ExceptionKind::Recoverable, iName,
                   "GetStringLength failed");
         }
@@ -153,22 +154,8 @@ ZelWstring ZelJniManager::javaStringToZelWstringInternal(JNIEnv* env, jstring te
     }
 
     std::wstring out;
-    if constexpr (sizeof(wchar_t) == 2) {
-        out.resize(static_cast<std::size_t>(length));
-        env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(out.data()));
-    } else {
-        // Read in pieces through the stack. A failed read stops before the next piece; the last
-        // piece is checked with the whole below.
-        const auto total = static_cast<std::size_t>(length);
-        zel::utf16::readUtf16(
-            total,
-            [env, text, total](std::size_t position, std::size_t count, jchar* units) {
-                env->GetStringRegion(text, static_cast<jsize>(position), static_cast<jsize>(count), units);
-                return position + count == total || !env->ExceptionCheck();
-            },
-            out);
-    }
-    if (zel::describeAndClear(env)) {
+    zel::readJavaUnits(env, text, static_cast<std::size_t>(length), out);
+    if (zel::clearPending(env)) {
         raise(__LINE__, kFunction, iConversionMessage, zel::ExceptionKind::Recoverable, iName,
               "GetStringRegion failed");
     }

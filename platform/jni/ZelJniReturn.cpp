@@ -9,6 +9,8 @@
 #include "ZelJNI.hpp"
 #include "ZelJniManager.hpp"
 #include "ZelJniScope.hpp"
+#include "ZelJniText.hpp"
+#include "ZelUtf16.hpp"
 
 #if defined(_WIN32)
 // Defined here, so that zelplatform.dll exports it (see ZelJVM.cpp).
@@ -32,7 +34,6 @@ struct JavaRefs {
     jmethodID iPrintWriterNew;             // PrintWriter(Writer)
     jmethodID iPrintStackTrace;            // Throwable.printStackTrace(PrintWriter)
     jmethodID iToString;                   // Object.toString
-    jmethodID iSubstring;                  // String.substring(int, int)
 };
 
 // Published once complete; a failed lookup (the JVM out of memory) is tried again next time.
@@ -41,9 +42,9 @@ std::atomic<const JavaRefs*> gJavaRefs{nullptr};
 // The class of path as a global reference, or empty (nothing pending).
 zel::GlobalRef<jclass> globalClass(JNIEnv* env, const char* path) {
     zel::LocalRef local(env, env->FindClass(path));
-    if (zel::describeAndClear(env) || local.get() == nullptr) return {};
+    if (zel::clearPending(env) || local.get() == nullptr) return {};
     zel::GlobalRef<jclass> global(env, local.get());
-    zel::describeAndClear(env);
+    zel::clearPending(env);
     return global;
 }
 
@@ -57,17 +58,16 @@ const JavaRefs* javaRefs(JNIEnv* env) {
     found.iPrintWriter = globalClass(env, "java/io/PrintWriter");
     const auto local = [env](const char* path) {
         zel::LocalRef type(env, env->FindClass(path));
-        zel::describeAndClear(env);
+        zel::clearPending(env);
         return type;
     };
     const zel::LocalRef classClass = local("java/lang/Class");
     const zel::LocalRef throwable = local("java/lang/Throwable");
     const zel::LocalRef object = local("java/lang/Object");
-    const zel::LocalRef string = local("java/lang/String");
     const auto method = [env](jclass type, const char* name, const char* signature) -> jmethodID {
         if (type == nullptr) return nullptr;
         jmethodID id = env->GetMethodID(type, name, signature);
-        return zel::describeAndClear(env) ? nullptr : id;
+        return zel::clearPending(env) ? nullptr : id;
     };
     found.iGetName = method(classClass.get(), "getName", "()Ljava/lang/String;");
     found.iGetMessage = method(throwable.get(), "getMessage", "()Ljava/lang/String;");
@@ -75,10 +75,9 @@ const JavaRefs* javaRefs(JNIEnv* env) {
     found.iPrintWriterNew = method(found.iPrintWriter.get(), "<init>", "(Ljava/io/Writer;)V");
     found.iPrintStackTrace = method(throwable.get(), "printStackTrace", "(Ljava/io/PrintWriter;)V");
     found.iToString = method(object.get(), "toString", "()Ljava/lang/String;");
-    found.iSubstring = method(string.get(), "substring", "(II)Ljava/lang/String;");
     if (!found.iError || !found.iStringWriter || !found.iPrintWriter || found.iGetName == nullptr ||
-        found.iGetMessage == nullptr || found.iStringWriterNew == nullptr || found.iPrintWriterNew == nullptr ||
-        found.iPrintStackTrace == nullptr || found.iToString == nullptr || found.iSubstring == nullptr) {
+        found.iGetMessage == nullptr || found.iStringWriterNew == nullptr ||
+        found.iPrintWriterNew == nullptr || found.iPrintStackTrace == nullptr || found.iToString == nullptr) {
         return nullptr;
     }
 
@@ -92,54 +91,66 @@ const JavaRefs* javaRefs(JNIEnv* env) {
     return made;
 }
 
-// The text that a String-returning method gives for target; a failed call gives kUnknown, a
-// null result the empty text (or kUnknown when null is not a plausible answer).
-ZelWstring javaText(JNIEnv* env, const ZelJniManager& manager, jobject target, jmethodID method,
-                    bool nullIsEmpty) {
-    jobject value = env->CallObjectMethod(target, method);
-    if (zel::describeAndClear(env)) return ZelWstring(kUnknown);
-    zel::LocalRef text(env, value);
-    if (value == nullptr) return nullIsEmpty ? ZelWstring() : ZelWstring(kUnknown);
-    try {
-        return manager.javaStringToZelWstring(env, static_cast<jstring>(value), false);
-    } catch (const ZelException&) {
-        return ZelWstring(kUnknown);  // the conversion has cleared what it met
+// The first units of a Java string, at most ZelJniReturn::iStackTraceLimit of them: a string
+// beyond the limit is cut there (before a surrogate pair that the limit would split), followed by
+// lead, the number of units kept and " characters)". Only the units kept are read. False when the
+// JVM fails a read; nothing stays pending.
+bool readCut(JNIEnv* env, jstring text, const wchar_t* lead, ZelWstring& out) {
+    constexpr std::size_t kLimit = ZelJniReturn::iStackTraceLimit;
+    const jsize length = env->GetStringLength(text);
+    if (zel::clearPending(env) || length < 0) return false;
+    std::size_t kept = static_cast<std::size_t>(length);
+    const bool cut = kept > kLimit;
+    if (cut) {
+        kept = kLimit;
+        jchar across[2];  // the units on either side of the cut
+        env->GetStringRegion(text, static_cast<jsize>(kLimit - 1), 2, across);
+        if (zel::clearPending(env)) return false;
+        if (zel::utf16::isHighSurrogate(across[0]) && zel::utf16::isLowSurrogate(across[1])) --kept;
     }
+    std::wstring units;
+    zel::readJavaUnits(env, text, kept, units);
+    if (zel::clearPending(env)) return false;
+    if (cut) {
+        units += lead;
+        units += std::to_wstring(kept);
+        units += L" characters)";
+    }
+    out = ZelWstring(std::move(units));
+    return true;
 }
 
-// The stack trace as the throwable prints it (Throwable.printStackTrace, causes included), cut
-// at ZelJniReturn::iStackTraceLimit characters; empty when it cannot be read. Leaves nothing
+// The text that a String-returning method gives for target, cut as readCut cuts; a failed call
+// gives kUnknown, a null result the empty text (or kUnknown when null is not a plausible answer).
+// A failure is cleared without a word.
+ZelWstring javaText(JNIEnv* env, jobject target, jmethodID method, bool nullIsEmpty) {
+    jobject value = env->CallObjectMethod(target, method);
+    if (zel::clearPending(env)) return ZelWstring(kUnknown);
+    const zel::LocalRef text(env, static_cast<jstring>(value));
+    if (value == nullptr) return nullIsEmpty ? ZelWstring() : ZelWstring(kUnknown);
+    ZelWstring result;
+    return readCut(env, text.get(), L" ... (cut at ", result) ? result : ZelWstring(kUnknown);
+}
+
+// The stack trace as the throwable prints it (Throwable.printStackTrace, causes included), cut as
+// readCut cuts, the note on a line of its own; empty when it cannot be read. Leaves nothing
 // pending.
-ZelWstring readStackTrace(JNIEnv* env, const ZelJniManager& manager, const JavaRefs& refs, jobject thrown) {
+ZelWstring readStackTrace(JNIEnv* env, const JavaRefs& refs, jobject thrown) {
     zel::LocalFrame frame(env, 8);
     if (!frame.pushed()) {
-        zel::describeAndClear(env);
+        zel::clearPending(env);
         return ZelWstring();
     }
     jobject writer = env->NewObject(refs.iStringWriter.get(), refs.iStringWriterNew);
-    if (zel::describeAndClear(env) || writer == nullptr) return ZelWstring();
+    if (zel::clearPending(env) || writer == nullptr) return ZelWstring();
     jobject printer = env->NewObject(refs.iPrintWriter.get(), refs.iPrintWriterNew, writer);
-    if (zel::describeAndClear(env) || printer == nullptr) return ZelWstring();
+    if (zel::clearPending(env) || printer == nullptr) return ZelWstring();
     env->CallVoidMethod(thrown, refs.iPrintStackTrace, printer);
-    if (zel::describeAndClear(env)) return ZelWstring();
+    if (zel::clearPending(env)) return ZelWstring();
     auto text = static_cast<jstring>(env->CallObjectMethod(writer, refs.iToString));
-    if (zel::describeAndClear(env) || text == nullptr) return ZelWstring();
-    const jsize length = env->GetStringLength(text);
-    const bool cut = length > static_cast<jsize>(ZelJniReturn::iStackTraceLimit);
-    if (cut) {
-        text = static_cast<jstring>(
-            env->CallObjectMethod(text, refs.iSubstring, 0, static_cast<jint>(ZelJniReturn::iStackTraceLimit)));
-        if (zel::describeAndClear(env) || text == nullptr) return ZelWstring();
-    }
-    try {
-        ZelWstring trace = manager.javaStringToZelWstring(env, text, false);
-        if (cut) {
-            trace += (L"\n\t... (cut at " + std::to_wstring(ZelJniReturn::iStackTraceLimit) + L" characters)").c_str();
-        }
-        return trace;
-    } catch (const ZelException&) {
-        return ZelWstring();  // the conversion has cleared what it met
-    }
+    if (zel::clearPending(env) || text == nullptr) return ZelWstring();
+    ZelWstring trace;
+    return readCut(env, text, L"\n\t... (cut at ", trace) ? trace : ZelWstring();
 }
 
 }  // namespace
@@ -164,14 +175,14 @@ bool ZelJniReturn::takeException() {
     if (refs != nullptr) {
         iFatal = iEnv->IsInstanceOf(thrown, refs->iError.get()) == JNI_TRUE;
         zel::LocalRef type(iEnv, iEnv->GetObjectClass(thrown));
-        if (type.get() != nullptr) iFirstText = javaText(iEnv, iManager, type.get(), refs->iGetName, false);
-        iSecondText = javaText(iEnv, iManager, thrown, refs->iGetMessage, true);
+        if (type.get() != nullptr) iFirstText = javaText(iEnv, type.get(), refs->iGetName, false);
+        iSecondText = javaText(iEnv, thrown, refs->iGetMessage, true);
     }
 
     iManager.checkForKnownExceptions(iEnv, thrown, *this);
-    zel::describeAndClear(iEnv);  // a hook is to clear what it causes; nothing stays pending
+    zel::clearPending(iEnv);  // a hook is to clear what it causes; nothing stays pending
     // A known exception brings its own trace text; any other is located by its stack trace.
-    if (iKnown == 0 && refs != nullptr) iStackTrace = readStackTrace(iEnv, iManager, *refs, thrown);
+    if (iKnown == 0 && refs != nullptr) iStackTrace = readStackTrace(iEnv, *refs, thrown);
     return true;
 }
 
@@ -179,7 +190,7 @@ void ZelJniReturn::processRootKnownException(ZelExceptionDetails& details) {
     if (!iExceptionHolder) return;
 
     jobject element = iEnv->GetObjectArrayElement(static_cast<jobjectArray>(iExceptionHolder.get()), 0);
-    if (zel::describeAndClear(iEnv)) element = nullptr;
+    if (zel::clearPending(iEnv)) element = nullptr;
     zel::LocalRef exception(iEnv, element);
 
     std::uint32_t messageNumber = iMessageNumber;

@@ -1,6 +1,6 @@
 // ZelJniReturn: the checker run after a Java call. Takes and clears a pending Java exception,
 // describes it (fatal or not, class name, message) and offers it to the catalogue's hook, which
-// may record it as a known exception.
+// may record it as a known exception. It prints nothing: what it cannot read it clears silently.
 #pragma once
 
 #include <jni.h>
@@ -68,14 +68,17 @@ public:
     bool addContext() const noexcept { return iAddContext; }
     /// \return the exception's class name.
     const ZelWstring& firstText() const noexcept { return iFirstText; }
-    /// \return its message, empty when null.
+    /// \return its message, empty when null; a longer message than iStackTraceLimit characters
+    ///         is cut there and followed by " ... (cut at N characters)". Only what is kept is
+    ///         read from Java.
     const ZelWstring& secondText() const noexcept { return iSecondText; }
     /// \return the exception's stack trace as Throwable.printStackTrace prints it, causes
     ///         included, cut at iStackTraceLimit characters (a line saying so follows); empty for a
     ///         known exception, and when the trace cannot be read.
     const ZelWstring& stackTrace() const noexcept { return iStackTrace; }
 
-    /// The longest stack trace kept, in characters.
+    /// The most UTF-16 units kept of a message or a stack trace. A cut never splits a surrogate
+    /// pair: it comes one unit early instead, and its note gives the number kept.
     static constexpr std::size_t iStackTraceLimit = 16384;
 
 private:

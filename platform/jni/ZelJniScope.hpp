@@ -15,12 +15,24 @@
 /// Scoped JNI references of the bridge.
 namespace zel {
 
-/// Describes a pending Java exception on the JVM's error stream and clears it.
+/// Describes a pending Java exception on the JVM's error stream and clears it. For the
+/// catalogue's exception hooks, whose failures are to be described.
 /// \param[in] env the calling thread's environment.
 /// \return true when there was one.
 inline bool describeAndClear(JNIEnv* env) {
     if (!env->ExceptionCheck()) return false;
     env->ExceptionDescribe();
+    env->ExceptionClear();
+    return true;
+}
+
+/// Clears a pending Java exception without describing it. The bridge's own conversions and
+/// checks clear this way: a Java exception's message may repeat what a caller passed in
+/// (credentials too), and the JVM's error stream is no place for it.
+/// \param[in] env the calling thread's environment.
+/// \return true when there was one.
+inline bool clearPending(JNIEnv* env) noexcept {
+    if (!env->ExceptionCheck()) return false;
     env->ExceptionClear();
     return true;
 }

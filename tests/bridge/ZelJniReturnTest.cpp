@@ -1,5 +1,6 @@
 // ZelJniReturn, the checker after a Java call: describing the exception, offering it to the
 // manager's hooks, holding a known exception and filling exception details from it.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -132,6 +133,113 @@ TEST_F(CheckerTest, DescribesTheExceptionAndClearsIt) {
         EXPECT_EQ(checker.known(), 0);
         EXPECT_EQ(checker.exceptionHolder(), nullptr);
         zelTakeJavaException(iEnv);
+    }
+}
+
+// What the checker cannot read it clears without a word: a Java exception's message may repeat
+// what the caller passed in, so none of it goes to the JVM's error stream.
+TEST_F(CheckerTest, PrintsNothingOnTheJvmErrorStream) {
+    struct Case {
+        const char* name;
+        KnownManager::Mode mode;
+        std::function<void()> fail;  // leaves a Java exception pending
+    };
+    std::vector<Case> cases;
+    for (const DescribeCase& c : describeCases()) {
+        cases.push_back({c.name, KnownManager::Mode::Read, [this, c] {
+                             if (c.make) {
+                                 throwPending(c.make(iEnv));
+                             } else {
+                                 c.call(iEnv);
+                             }
+                         }});
+    }
+    cases.push_back({"the stack trace cannot be printed", KnownManager::Mode::Read, [this] {
+                         throwPending(static_cast<jthrowable>(ZelScript::badTrace("secret-in-message")));
+                     }});
+    cases.push_back({"the hook leaves an exception pending", KnownManager::Mode::LeaveJavaPending,
+                     [this] { throwPending(newThrowable(iEnv, "java/lang/RuntimeException", nullptr)); }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalFrame frame(iEnv, 16);
+        KnownManager manager;
+        manager.setMode(c.mode);
+        const ZelJavaErrCapture err;
+        c.fail();
+        ASSERT_TRUE(iEnv->ExceptionCheck());
+        {
+            ZelJniReturn checker(iEnv, manager, false);
+            EXPECT_TRUE(checker.exceptionThrown());
+        }
+        EXPECT_FALSE(iEnv->ExceptionCheck());
+        EXPECT_EQ(err.text(), "");
+    }
+}
+
+// UTF-16 units as wide text, surrogate pairs joined (wchar_t has 32 bits where the JVM tests run).
+std::wstring wide(const std::u16string& units) {
+    std::wstring text;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char32_t unit = units[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            text += static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00));
+        } else {
+            text += static_cast<wchar_t>(unit);
+        }
+    }
+    return text;
+}
+
+// The message and the stack trace are each kept up to the limit (in UTF-16 units), never with
+// half of a surrogate pair, and a note says where they were cut. The message is read no further
+// than that.
+TEST_F(CheckerTest, CutsTheMessageAndTheStackTraceAtTheLimit) {
+    constexpr std::size_t kLimit = ZelJniReturn::iStackTraceLimit;
+    constexpr std::size_t kWhole = std::u16string::npos;
+    const std::u16string header = u"java.lang.RuntimeException: ";
+    const std::u16string pair = u"\U0001F4A9";
+    struct Case {
+        const char* name;
+        std::u16string message;
+        std::size_t messageKept;  // units of the message kept, kWhole when not cut
+        std::size_t traceKept;    // units of the stack trace kept, kWhole when not cut
+    };
+    const std::vector<Case> cases = {
+        {"short", u"boom", kWhole, kWhole},
+        {"the limit exactly", std::u16string(kLimit, u'a'), kWhole, kLimit},
+        {"one unit over", std::u16string(kLimit + 1, u'a'), kLimit, kLimit},
+        {"a pair across the message's limit", std::u16string(kLimit - 1, u'a') + pair + u"b", kLimit - 1,
+         kLimit},
+        {"a pair across the trace's limit", std::u16string(kLimit - header.size() - 1, u'a') + pair + u"b",
+         kWhole, kLimit - 1},
+        {"a lone high surrogate at the limit", std::u16string(kLimit - 1, u'a') + u'\xD800' + u"b", kLimit,
+         kLimit},
+        {"far over", std::u16string(10 * kLimit, u'z'), kLimit, kLimit},
+    };
+    const auto note = [](const wchar_t* lead, std::size_t kept) {
+        return lead + std::to_wstring(kept) + L" characters)";
+    };
+    const PlainManager manager;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalFrame frame(iEnv, 16);
+        throwPending(newThrowable(iEnv, "java/lang/RuntimeException", &c.message));
+        ZelJniReturn checker(iEnv, manager, false);
+        ASSERT_TRUE(checker.exceptionThrown());
+
+        const std::wstring message = c.messageKept == kWhole ? wide(c.message)
+                                                             : wide(c.message.substr(0, c.messageKept)) +
+                                                                   note(L" ... (cut at ", c.messageKept);
+        EXPECT_EQ(checker.secondText(), ZelWstring(message));
+
+        const std::wstring trace = checker.stackTrace().str();
+        const std::u16string firstLine = header + c.message;
+        if (c.traceKept == kWhole) {
+            EXPECT_EQ(trace.substr(0, wide(firstLine).size() + 1), wide(firstLine) + L"\n");
+        } else {
+            EXPECT_EQ(trace, wide(firstLine.substr(0, c.traceKept)) + note(L"\n\t... (cut at ", c.traceKept));
+        }
     }
 }
 

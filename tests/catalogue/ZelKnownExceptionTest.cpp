@@ -215,7 +215,16 @@ TEST_F(ZelKnownExceptionTest, ProcessReadsNumberTraceTextAndInsertsOrEndsAtTheFi
         ZelWstring trace = ZelWstring::fromUtf8(kUnsetTrace);
         std::vector<ZelWstring> inserts = {ZelWstring(L"before")};
 
-        EXPECT_EQ(catalogue->processKnownException(env, exception, number, trace, inserts), c.result);
+        {
+            // A failed step is described on the JVM's error stream, as the hook's steps ask;
+            // nothing else is.
+            const ZelJavaErrCapture err;
+            EXPECT_EQ(catalogue->processKnownException(env, exception, number, trace, inserts), c.result);
+            const bool failedStep = !c.exit.empty() && c.exit[0].rfind("Failed", 0) == 0;
+            EXPECT_EQ(err.text().find("java.lang.RuntimeException: accessor failed") != std::string::npos,
+                      failedStep)
+                << err.text();
+        }
 
         EXPECT_EQ(number, c.number);
         EXPECT_EQ(trace.toUtf8(), c.trace);

@@ -4,12 +4,15 @@
 // add-context off; then what the out-parameters hold at each failure point.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ZelAllocationCounter.hpp"
 #include "ZelCallPoints.hpp"
 #include "ZelCaptureSink.hpp"
 #include "ZelJNI.hpp"
@@ -29,6 +32,7 @@ using zelcall::twoBTDs;
 using zelcall::twoPolicies;
 using zelcall::twoServices;
 using zeljvm::JvmAdapterTest;
+using zeljvm::newThrowable;
 using zeljvm::raisedBy;
 using zeljvm::utf8;
 
@@ -201,21 +205,6 @@ TEST_F(JvmAdapterTest, BelowTheTraceLevelAFailureWritesNothing) {
     }
 }
 
-// A Java throwable built here: new <javaClass>(message[, cause]); a local reference.
-jobject newThrowable(JNIEnv* env, const char* javaClass, const std::string& message, jobject cause = nullptr) {
-    jclass type = zelFindClass(env, javaClass);
-    jstring text = zelJavaString(env, message);
-    jobject thrown = cause == nullptr
-                         ? env->NewObject(type, env->GetMethodID(type, "<init>", "(Ljava/lang/String;)V"), text)
-                         : env->NewObject(type,
-                                          env->GetMethodID(type, "<init>", "(Ljava/lang/String;Ljava/lang/Throwable;)V"),
-                                          text, cause);
-    zelNoJavaException(env, std::string("new ") + javaClass);
-    env->DeleteLocalRef(text);
-    env->DeleteLocalRef(type);
-    return thrown;
-}
-
 // The Java stack trace of a call failure: with its causes, cut at its limit, and empty when the
 // throwable cannot print it, none of which changes the message number or the inserts.
 TEST_F(JvmAdapterTest, ACallFailureCarriesTheJavaStackTraceWithItsCauses) {
@@ -244,7 +233,8 @@ TEST_F(JvmAdapterTest, ACallFailureCarriesTheJavaStackTraceWithItsCauses) {
     const std::string marker = "\n\t... (cut at 16384 characters)";
     EXPECT_EQ(cutTrace, "java.lang.RuntimeException: " + std::string(16384 - 28, 'm') + marker);
     ASSERT_EQ(cut->inserts.size(), 4u);
-    EXPECT_EQ(cut->inserts[3], longMessage) << "the message insert was cut too";
+    EXPECT_TRUE(cut->inserts[3] == std::string(16384, 'm') + " ... (cut at 16384 characters)")
+        << cut->inserts[3].size() << " characters";
 
     const auto unreadable = failing(ZelScript::badTrace("cannot print"));
     ASSERT_TRUE(unreadable.has_value());
@@ -254,6 +244,25 @@ TEST_F(JvmAdapterTest, ACallFailureCarriesTheJavaStackTraceWithItsCauses) {
     EXPECT_EQ(unreadable->inserts, (Strings{"Error Making JNI Call: " + label, label,
                                            "zelisr.script.Engine$BadTraceException", "cannot print"}));
     EXPECT_FALSE(env->ExceptionCheck());
+}
+
+// A Java message without bound costs a failed call no more than its limit: the message insert,
+// the trace text and what() stay short, and no native copy of the whole message is made.
+TEST_F(JvmAdapterTest, AGiantJavaMessageIsReadOnlyUpToTheLimit) {
+    constexpr std::size_t kLength = std::size_t{4} << 20;  // a whole native copy: 16 MiB
+    const std::string label = "PolicyRespositoryManager_btdExists";
+    ZelScript::failRuntime("ISRAdapter.btdExists", std::string(kLength, 'g'));
+    zeltest::startCountingLargeAllocations(std::size_t{1} << 20);
+    const auto raised = raisedBy([&] { adapter().btdExists(L"b"); });
+    EXPECT_EQ(zeltest::stopCountingAllocations(), 0) << "native allocations of 1 MiB or more";
+    ASSERT_TRUE(raised.has_value());
+    ASSERT_EQ(raised->inserts.size(), 4u);
+    EXPECT_EQ(raised->inserts[2], "java.lang.RuntimeException");
+    // Compared without printing: the message is 4 Mi characters when it is not cut.
+    EXPECT_TRUE(raised->inserts[3] == std::string(16384, 'g') + " ... (cut at 16384 characters)")
+        << raised->inserts[3].size() << " characters";
+    EXPECT_LE(raised->details.traceText().length(), 16384u + 40u);
+    EXPECT_LT(std::strlen(ZelRecoverableException(raised->details, 4).what()), 17000u);
 }
 
 // A failure while the known exception is read replaces it, and leaves nothing behind.

@@ -36,6 +36,21 @@ std::vector<std::optional<std::string>> optionals(const std::vector<std::string>
     return std::vector<std::optional<std::string>>(texts.begin(), texts.end());
 }
 
+jobject newThrowable(JNIEnv* env, const char* javaClass, const std::string& message, jobject cause) {
+    jclass type = zelFindClass(env, javaClass);
+    jstring text = zelJavaString(env, message);
+    jobject thrown =
+        cause == nullptr
+            ? env->NewObject(type, env->GetMethodID(type, "<init>", "(Ljava/lang/String;)V"), text)
+            : env->NewObject(type,
+                             env->GetMethodID(type, "<init>", "(Ljava/lang/String;Ljava/lang/Throwable;)V"),
+                             text, cause);
+    zelNoJavaException(env, std::string("new ") + javaClass);
+    env->DeleteLocalRef(text);
+    env->DeleteLocalRef(type);
+    return thrown;
+}
+
 void returnBoolean(const std::string& key, bool value) {
     returnObject(key, zelBoxBoolean(zelTestEnv(), value));
 }

@@ -29,6 +29,9 @@ using zeltest::insertsOf;
 using zeltest::Raised;
 using zeltest::raisedBy;
 
+// A Java throwable: new <javaClass>(message[, cause]), javaClass a JNI path; a local reference.
+jobject newThrowable(JNIEnv* env, const char* javaClass, const std::string& message, jobject cause = nullptr);
+
 // Script.returnValue with a Boolean or a String, leaving no local reference behind.
 void returnBoolean(const std::string& key, bool value);
 void returnString(const std::string& key, const std::string& value);

@@ -168,13 +168,12 @@ std::vector<TraceCase> traceCases() {
           "debug exit ZelISRAdapterImpl::updatePolicy", "debug entry ZelISRAdapterImpl::getPolicy t|n",
           "debug exit ZelISRAdapterImpl::getPolicy", "debug entry ZelISRAdapterImpl::deletePolicy t|n",
           "debug exit ZelISRAdapterImpl::deletePolicy"}},
-        {"setRepositoryDetails: the five strings masked, no flag, no integer",
+        {"setRepositoryDetails: the five strings masked whatever their length, no flag, no integer",
          nothing,
          [](ZelISRAdapter& a) {
              a.setRepositoryDetails(L"", L"user", L"secret-pw", true, L"http://host", L"x", 7);
          },
-         {"debug entry ZelISRAdapterImpl::setRepositoryDetails "
-          "<empty>|<4 characters>|<9 characters>|<11 characters>|<1 characters>",
+         {"debug entry ZelISRAdapterImpl::setRepositoryDetails <empty>|<masked>|<masked>|<masked>|<masked>",
           "debug exit ZelISRAdapterImpl::setRepositoryDetails"}},
         {"migratePoliciesFromISR, stopMessageFlow",
          nothing,

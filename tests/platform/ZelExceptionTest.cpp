@@ -72,14 +72,16 @@ TEST(ZelExceptionTest, WhatDescribesTheFailureOnOneLine) {
              return d;
          },
          "0xC0000E75L F: \"say \\\"hi\\\"\\nnow\\\\\" (f:2, trace 0)"},
-        {"trace text",
+        // The trace text (a Java stack trace, up to 16 Ki characters, which may repeat what the
+        // caller passed in) stays in the details: what() is one short line.
+        {"trace text left out",
          [] {
              ZelExceptionDetails d("f", 3, "F", "", 0xC0000E75, 0);
              d << "x";
-             d.setTraceText(ZelWstring(L"at Java.call(\u263A)"));
+             d.setTraceText(ZelWstring(L"at Java.call(\u263A)\n\tat Java.caller"));
              return d;
          },
-         "0xC0000E75L F: \"x\" (f:3, trace 0) trace text: \"at Java.call(\xE2\x98\xBA)\""},
+         "0xC0000E75L F: \"x\" (f:3, trace 0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -546,6 +546,67 @@ int zelLiveJavaThreads() {
 }
 
 namespace {
+// System.setErr(stream).
+void setJavaErr(JNIEnv* env, jobject stream) {
+    LocalRef system(env, zelFindClass(env, "java/lang/System"));
+    if (system.get() == nullptr) return;
+    jmethodID setErr =
+        env->GetStaticMethodID(static_cast<jclass>(system.get()), "setErr", "(Ljava/io/PrintStream;)V");
+    if (!zelNoJavaException(env, "System.setErr lookup")) return;
+    env->CallStaticVoidMethod(static_cast<jclass>(system.get()), setErr, stream);
+    zelNoJavaException(env, "System.setErr");
+}
+}  // namespace
+
+ZelJavaErrCapture::ZelJavaErrCapture() {
+    JNIEnv* env = zelTestEnv();
+    LocalRef system(env, zelFindClass(env, "java/lang/System"));
+    LocalRef bufferType(env, zelFindClass(env, "java/io/ByteArrayOutputStream"));
+    LocalRef printType(env, zelFindClass(env, "java/io/PrintStream"));
+    if (system.get() == nullptr || bufferType.get() == nullptr || printType.get() == nullptr) return;
+    jfieldID err = env->GetStaticFieldID(static_cast<jclass>(system.get()), "err", "Ljava/io/PrintStream;");
+    if (!zelNoJavaException(env, "System.err lookup")) return;
+    LocalRef previous(env, env->GetStaticObjectField(static_cast<jclass>(system.get()), err));
+    LocalRef buffer(env,
+                    env->NewObject(static_cast<jclass>(bufferType.get()),
+                                   env->GetMethodID(static_cast<jclass>(bufferType.get()), "<init>", "()V")));
+    if (!zelNoJavaException(env, "new ByteArrayOutputStream")) return;
+    LocalRef charset(env, zelJavaString(env, std::string("UTF-8")));
+    LocalRef stream(env, env->NewObject(static_cast<jclass>(printType.get()),
+                                        env->GetMethodID(static_cast<jclass>(printType.get()), "<init>",
+                                                         "(Ljava/io/OutputStream;ZLjava/lang/String;)V"),
+                                        buffer.get(), JNI_TRUE, charset.get()));
+    if (!zelNoJavaException(env, "new PrintStream")) return;
+    iPrevious = env->NewGlobalRef(previous.get());
+    iBuffer = env->NewGlobalRef(buffer.get());
+    setJavaErr(env, stream.get());
+}
+
+ZelJavaErrCapture::~ZelJavaErrCapture() {
+    if (iBuffer == nullptr) return;
+    JNIEnv* env = zelTestEnv();
+    setJavaErr(env, iPrevious);
+    env->DeleteGlobalRef(iPrevious);
+    env->DeleteGlobalRef(iBuffer);
+}
+
+std::string ZelJavaErrCapture::text() const {
+    if (iBuffer == nullptr) {
+        ADD_FAILURE() << "System.err could not be captured";
+        return {};
+    }
+    JNIEnv* env = zelTestEnv();
+    LocalRef bufferType(env, env->GetObjectClass(iBuffer));
+    jmethodID toString = env->GetMethodID(static_cast<jclass>(bufferType.get()), "toString",
+                                          "(Ljava/lang/String;)Ljava/lang/String;");
+    if (!zelNoJavaException(env, "ByteArrayOutputStream.toString lookup")) return {};
+    LocalRef charset(env, zelJavaString(env, std::string("UTF-8")));
+    LocalRef text(env, env->CallObjectMethod(iBuffer, toString, charset.get()));
+    if (!zelNoJavaException(env, "ByteArrayOutputStream.toString")) return {};
+    return zelUtf8(env, text.str());
+}
+
+namespace {
 jint JNICALL refuse(JavaVM*) {
     return JNI_ERR;
 }

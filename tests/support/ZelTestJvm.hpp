@@ -60,6 +60,23 @@ JavaVM* zelRefusingJvm();
 // The Java threads alive in the JVM now (Thread.getAllStackTraces().size()); -1 on failure.
 int zelLiveJavaThreads();
 
+// While it lives, what Java code prints on System.err (where ExceptionDescribe prints a
+// throwable's stack trace) goes into a buffer instead; the previous stream comes back at the end.
+class ZelJavaErrCapture {
+public:
+    ZelJavaErrCapture();
+    ~ZelJavaErrCapture();
+    ZelJavaErrCapture(const ZelJavaErrCapture&) = delete;
+    ZelJavaErrCapture& operator=(const ZelJavaErrCapture&) = delete;
+
+    // What was printed so far, in UTF-8.
+    std::string text() const;
+
+private:
+    jobject iBuffer = nullptr;    // global reference: the ByteArrayOutputStream
+    jobject iPrevious = nullptr;  // global reference: System.err before
+};
+
 // The static controls of the scripted Java side (zelisr.script.Script in the scripted jars).
 // Each call fails the running test when Java throws.
 class ZelScript {

@@ -217,12 +217,12 @@ TEST_F(ZelHostInMemoryTest, ScriptsGiveTheirTranscripts) {
          "error: a line starts with a command name\n"
          "> createBTD \"unterminated\n"
          "error: unterminated quoted string\n"
-         "> setRepositoryDetails a b c yes d e 1\n"
+         "> setRepositoryDetails <masked> <masked> <masked> <masked> <masked> <masked> 1\n"
          "error: usage: setRepositoryDetails s1 s2 s3 flag s4 s5 number: flag must be true or false, not "
          "'yes'\n"
-         "> setRepositoryDetails a b c true d e 2147483648\n"
+         "> setRepositoryDetails <masked> <masked> <masked> true <masked> <masked> 2147483648\n"
          "error: number must be a whole number from -2147483648 to 2147483647, not '2147483648'\n"
-         "> setRepositoryDetails a b c true d e 12x\n"
+         "> setRepositoryDetails <masked> <masked> <masked> true <masked> <masked> <masked>\n"
          "error: not '12x'\n"
          "> help nosuch\n"
          "error: usage: help [command]: no command named 'nosuch'\n"
@@ -248,13 +248,38 @@ TEST_F(ZelHostInMemoryTest, ScriptsGiveTheirTranscripts) {
          "false\n"
          "> deleteService s\n"
          "ok\n"
-         "> setRepositoryDetails a b c true d e -1\n"
+         "> setRepositoryDetails <masked> <masked> <masked> true <masked> <masked> -1\n"
          "ok\n"
          "> migratePoliciesFromISR\n"
          "ok\n"
          "> stopMessageFlow a b c d\n"
          "ok\n",
          0},
+        // The settings can carry credentials: masked whatever the line makes of them; only the flag
+        // and the number of a call with all seven arguments are shown, when they read as such.
+        {"setRepositoryDetails is echoed with its settings masked",
+         "setRepositoryDetails registry.example.com admin \"pass word\" true /registry main 30\n"
+         "setRepositoryDetails registry.example.com admin pass word true /registry main 30\n"
+         "setRepositoryDetails registry.example.com admin secret /registry main 30 x\n"
+         "setRepositoryDetails admin secret\n"
+         "setRepositoryDetails admin \"secret\n"
+         "setrepositorydetails admin secret c true d e 1\n"
+         "stopMessageFlow admin secret c d\n",
+         "> setRepositoryDetails <masked> <masked> <masked> true <masked> <masked> 30\n"
+         "ok\n"
+         "> setRepositoryDetails <masked> <masked> <masked> <masked> <masked> <masked> <masked> <masked>\n"
+         "error: usage: setRepositoryDetails s1 s2 s3 flag s4 s5 number (8 arguments given)\n"
+         "> setRepositoryDetails <masked> <masked> <masked> <masked> <masked> <masked> <masked>\n"
+         "error: usage: setRepositoryDetails s1 s2 s3 flag s4 s5 number: flag must be true or false\n"
+         "> setRepositoryDetails <masked> <masked>\n"
+         "error: usage: setRepositoryDetails s1 s2 s3 flag s4 s5 number (2 arguments given)\n"
+         "> setRepositoryDetails <masked>\n"
+         "error: unterminated quoted string\n"
+         "> setrepositorydetails <masked> <masked> <masked> true <masked> <masked> 1\n"
+         "error: unknown command 'setrepositorydetails'; did you mean setRepositoryDetails?\n"
+         "> stopMessageFlow admin secret c d\n"
+         "ok\n",
+         1},
         {"comments and blank lines are echoed, CRLF is taken, quit stops the run",
          "# set up\r\n"
          "\r\n"
@@ -698,36 +723,37 @@ TEST(ZelHostCommandTableTest, EveryOperationGetsItsArgumentsInInterfaceOrder) {
         "deleteService(odd)",
     };
     EXPECT_EQ(adapter.calls, expectedCalls);
-    expectTranscript(run.output,
-                     "> migratePoliciesFromISR\nok\n"
-                     "> createPolicy t n c\nuri: /u/created\n"
-                     "> createPolicy t n c /given\nuri: /u/created\n"
-                     "> updatePolicy t n c\nuri: /u/updated\n"
-                     "> policyExists t n\ntrue\n"
-                     "> getPolicy t n\ncontent: <c/>\nuri: /u/p\n"
-                     "> deletePolicy t n\nok\n"
-                     "> createBTD n c\nuri: /u/b\n"
-                     "> createBTD n c /given\nuri: /u/b\n"
-                     "> updateBTD n c\nuri: /u/b2\n"
-                     "> btdExists n\nfalse\n"
-                     "> getBTD n\ncontent: <d/>\nuri: /u/d\n"
-                     "> deleteBTD n\nok\n"
-                     "> listBTDs\n/u/1\n/u/2\n"
-                     "> getBTDNames\nn1\nn2\nnames: n1 n2\n"
-                     "> getPolicyNames t\np1\nnames: p1\n"
-                     "> setRepositoryDetails a b c true d e -1\nok\n"
-                     "> setRepositoryDetails a b c false d e 2147483647\nok\n"
-                     "> createService s1 s2 s3\nok\n"
-                     "> getServices\nsvc ns <w/>\n\"two words\" \"\" \"\"\n"
-                     "> getService svc\ntrue\nsvc ns <w/>\n"
-                     "> getService absent\nfalse\n"
-                     "> serviceExists s1 s2\ntrue\n"
-                     "> deleteService svc\nok\n"
-                     "> stopMessageFlow f1 f2 f3 f4\nok\n"
-                     "> deleteService std\nerror: service store unavailable\n"
-                     "> deleteService odd\nerror: unknown failure\n"
-                     "> reset\nerror: reset works only on the in-memory registry\n",
-                     "recording adapter");
+    expectTranscript(
+        run.output,
+        "> migratePoliciesFromISR\nok\n"
+        "> createPolicy t n c\nuri: /u/created\n"
+        "> createPolicy t n c /given\nuri: /u/created\n"
+        "> updatePolicy t n c\nuri: /u/updated\n"
+        "> policyExists t n\ntrue\n"
+        "> getPolicy t n\ncontent: <c/>\nuri: /u/p\n"
+        "> deletePolicy t n\nok\n"
+        "> createBTD n c\nuri: /u/b\n"
+        "> createBTD n c /given\nuri: /u/b\n"
+        "> updateBTD n c\nuri: /u/b2\n"
+        "> btdExists n\nfalse\n"
+        "> getBTD n\ncontent: <d/>\nuri: /u/d\n"
+        "> deleteBTD n\nok\n"
+        "> listBTDs\n/u/1\n/u/2\n"
+        "> getBTDNames\nn1\nn2\nnames: n1 n2\n"
+        "> getPolicyNames t\np1\nnames: p1\n"
+        "> setRepositoryDetails <masked> <masked> <masked> true <masked> <masked> -1\nok\n"
+        "> setRepositoryDetails <masked> <masked> <masked> false <masked> <masked> 2147483647\nok\n"
+        "> createService s1 s2 s3\nok\n"
+        "> getServices\nsvc ns <w/>\n\"two words\" \"\" \"\"\n"
+        "> getService svc\ntrue\nsvc ns <w/>\n"
+        "> getService absent\nfalse\n"
+        "> serviceExists s1 s2\ntrue\n"
+        "> deleteService svc\nok\n"
+        "> stopMessageFlow f1 f2 f3 f4\nok\n"
+        "> deleteService std\nerror: service store unavailable\n"
+        "> deleteService odd\nerror: unknown failure\n"
+        "> reset\nerror: reset works only on the in-memory registry\n",
+        "recording adapter");
     EXPECT_EQ(run.status, 1);
 }
 

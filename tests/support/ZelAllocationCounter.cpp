@@ -8,6 +8,7 @@ namespace {
 
 std::atomic<bool> gCounting{false};
 std::atomic<std::size_t> gCountedSize{0};
+std::atomic<bool> gOrLarger{false};  // count every size from gCountedSize on
 std::atomic<int> gCounted{0};
 thread_local void (*tDeallocationHook)() = nullptr;
 thread_local bool tInDeallocationHook = false;
@@ -28,7 +29,13 @@ namespace zeltest {
 void startCountingAllocations(std::size_t size) noexcept {
     gCounted.store(0);
     gCountedSize.store(size);
+    gOrLarger.store(false);
     gCounting.store(true);
+}
+
+void startCountingLargeAllocations(std::size_t minimum) noexcept {
+    startCountingAllocations(minimum);
+    gOrLarger.store(true);
 }
 
 int stopCountingAllocations() noexcept {
@@ -44,8 +51,10 @@ void setDeallocationHook(void (*hook)()) noexcept {
 
 // The other forms of operator new and delete of the standard library come down to these.
 void* operator new(std::size_t size) {
-    if (gCounting.load(std::memory_order_acquire) && size == gCountedSize.load(std::memory_order_relaxed)) {
-        gCounted.fetch_add(1);
+    if (gCounting.load(std::memory_order_acquire)) {
+        const std::size_t counted = gCountedSize.load(std::memory_order_relaxed);
+        if (size == counted || (size > counted && gOrLarger.load(std::memory_order_relaxed)))
+            gCounted.fetch_add(1);
     }
     for (;;) {
         if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;

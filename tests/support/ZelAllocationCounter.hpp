@@ -1,6 +1,6 @@
-// Counts the allocations of one size made through the global operator new while counting is on,
-// and calls a hook at deallocations. The test executable replaces the global operator new and
-// delete for this (ZelAllocationCounter.cpp).
+// Counts the allocations of one size, or of a least size, made through the global operator new
+// while counting is on, and calls a hook at deallocations. The test executable replaces the
+// global operator new and delete for this (ZelAllocationCounter.cpp).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,8 @@ namespace zeltest {
 
 // Starts counting allocations of exactly size bytes, from zero.
 void startCountingAllocations(std::size_t size) noexcept;
+// Starts counting allocations of minimum bytes or more, from zero.
+void startCountingLargeAllocations(std::size_t minimum) noexcept;
 // Stops counting and returns the number counted since the start.
 int stopCountingAllocations() noexcept;
 
