@@ -90,12 +90,64 @@ TEST(ZelHostOptionsTest, RejectsWhatItCannotRead) {
         {{"--classpath="}, "non-empty"},
         {{"--help=yes"}, "takes no value"},
         {{"a.zel", "b.zel"}, "more than one script"},
+        {{"--format", "yaml"}, "--format needs text or json, not 'yaml'"},
+        {{"--echo", "--format=json"}, "--echo does not go with --format json"},
+        {{"-c", "btdExists b", "run.zel"}, "-c does not go with a script ('run.zel')"},
+        {{"-c"}, "option -c needs a value"},
+        {{"--check", "--container-kind", "2", "run.zel"}, "--check runs no commands"},
+        {{"--check", "--container-kind", "2", "-c", "listBTDs"}, "--check runs no commands"},
+        {{"--check"}, "--check needs the JVM-backed registry"},
+        // Refused as a script line is, with the offset of the first bad byte.
+        {{"--broker-name", "ab\xC3("}, "--broker-name is not UTF-8: byte 0xC3 at byte offset 2"},
+        {{"--broker-name=\xFF"}, "--broker-name is not UTF-8: byte 0xFF at byte offset 0"},
     };
     for (const Case& c : cases) {
         ZelHostOptions options;
         std::string error;
         EXPECT_FALSE(zelHostParseOptions(c.arguments, options, error)) << c.messagePart;
         EXPECT_NE(error.find(c.messagePart), std::string::npos) << "error: " << error;
+    }
+}
+
+TEST(ZelHostOptionsTest, ReadsTheScriptingOptions) {
+    ZelHostOptions options;
+    std::string error;
+    ASSERT_TRUE(zelHostParseOptions({"-c", "createBTD b1 <b/>", "--echo", "--command=getBTD b1", "-c", "quit",
+                                     "--version", "--broker-name", "Br\xC3\xBC" "cke"},
+                                    options, error))
+        << error;
+    EXPECT_EQ(options.commands, (std::vector<std::string>{"createBTD b1 <b/>", "getBTD b1", "quit"}));
+    EXPECT_TRUE(options.echo);
+    EXPECT_TRUE(options.version);
+    EXPECT_FALSE(options.json);
+    EXPECT_EQ(options.brokerName, "Br\xC3\xBC" "cke");
+
+    ZelHostOptions json;
+    ASSERT_TRUE(zelHostParseOptions({"--format", "json", "--check", "--container-kind=2"}, json, error)) << error;
+    EXPECT_TRUE(json.json);
+    EXPECT_TRUE(json.check);
+    EXPECT_FALSE(json.echo) << "no echo unless asked, whatever the input";
+}
+
+TEST(ZelHostOptionsTest, WarnsOfOptionsThatDoNothingForTheChosenRegistry) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> warnings;
+    };
+    const std::vector<Case> cases = {
+        {{"--classpath", "r.jar", "--jvm-option", "-Xmx64m"},
+         {"--classpath does nothing for the in-memory registry (--container-kind 1)",
+          "--jvm-option does nothing for the in-memory registry (--container-kind 1)"}},
+        {{"--jvm-option=-Xcheck:jni", "--container-kind", "1"},
+         {"--jvm-option does nothing for the in-memory registry (--container-kind 1)"}},
+        {{"--classpath", "r.jar", "--jvm-option", "-Xmx64m", "--container-kind", "2"}, {}},
+        {{"--trace-level", "3"}, {}},
+    };
+    for (const Case& c : cases) {
+        ZelHostOptions options;
+        std::string error;
+        ASSERT_TRUE(zelHostParseOptions(c.arguments, options, error)) << error;
+        EXPECT_EQ(zelHostIgnoredOptions(options), c.warnings) << c.arguments.front();
     }
 }
 
