@@ -61,7 +61,7 @@ bool startRuntime(const ZelHostOptions& options, const std::string& defaultClass
             return false;
         }
         std::string error;
-        JavaVM* vm = zelHostStartJvm(classpath, options.jvmOptions, error);
+        JavaVM* vm = zelHostStartJvm(classpath, options.jvmOptions, options.jvm, error);
         if (vm == nullptr) {
             startFailure(error);
             return false;

@@ -5,6 +5,7 @@
 
 #include "ZelHostCommands.hpp"
 #include "ZelHostInput.hpp"
+#include "ZelJvmLoader.hpp"
 
 namespace {
 
@@ -119,6 +120,13 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
                 return false;
             }
             options.classpath = value;
+        } else if (name == "--jvm") {
+            if (!takeValue()) return false;
+            if (value.empty()) {
+                error = "--jvm needs a non-empty value";
+                return false;
+            }
+            options.jvm = value;
         } else if (name == "--jvm-option") {
             if (!takeValue()) return false;
             options.jvmOptions.push_back(value);
@@ -149,8 +157,12 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
 std::vector<std::string> zelHostIgnoredOptions(const ZelHostOptions& options) {
     std::vector<std::string> warnings;
     if (options.containerKind != 1) return warnings;
-    if (!options.classpath.empty()) warnings.emplace_back("--classpath does nothing for the in-memory registry (--container-kind 1)");
-    if (!options.jvmOptions.empty()) warnings.emplace_back("--jvm-option does nothing for the in-memory registry (--container-kind 1)");
+    const auto ignored = [&warnings](const char* option) {
+        warnings.push_back(std::string(option) + " does nothing for the in-memory registry (--container-kind 1)");
+    };
+    if (!options.classpath.empty()) ignored("--classpath");
+    if (!options.jvm.empty()) ignored("--jvm");
+    if (!options.jvmOptions.empty()) ignored("--jvm-option");
     return warnings;
 }
 
@@ -184,8 +196,13 @@ void zelHostWriteHelp(std::ostream& out, const std::string& defaultClasspath) {
            "                       registry jar, "
         << (defaultClasspath.empty() ? std::string("not built") : defaultClasspath)
         << ")\n"
+           "  --jvm PATH           the JVM to load: its library (libjvm.so, jvm.dll) or a Java\n"
+           "                       home holding it (default: JAVA_HOME, else the JDK of the\n"
+           "                       build"
+        << (zelBuildJavaHome().empty() ? std::string() : ", " + zelBuildJavaHome())
+        << ")\n"
            "  --jvm-option OPT     pass OPT to the JVM, for example -Xcheck:jni or -Xmx256m;\n"
-           "                       may be repeated. With the in-memory registry it and\n"
+           "                       may be repeated. With the in-memory registry it, --jvm and\n"
            "                       --classpath do nothing, and a warning says so\n"
            "  -c, --command CMD    run CMD, one command line, instead of a script; may be\n"
            "                       repeated, the commands run in order (lines 1, 2, ...)\n"

@@ -13,6 +13,7 @@ struct ZelHostOptions {
     std::string traceFile;  // empty: standard error
     std::string classpath;  // empty: the reference registry jar
     std::vector<std::string> jvmOptions;
+    std::string jvm;  // the JVM library or a Java home; empty: JAVA_HOME, else the build's JDK
     bool verbose = false;
     bool help = false;
     bool version = false;
@@ -30,8 +31,8 @@ struct ZelHostOptions {
 bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptions& options,
                          std::string& error);
 
-// A warning for each option given that does nothing for the chosen registry (--classpath and
-// --jvm-option with the in-memory one).
+// A warning for each option given that does nothing for the chosen registry (--classpath, --jvm
+// and --jvm-option with the in-memory one).
 std::vector<std::string> zelHostIgnoredOptions(const ZelHostOptions& options);
 
 // The whole --help text: options, commands, quoting, @file, exit status.
