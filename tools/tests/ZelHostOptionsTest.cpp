@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ZelHostCommands.hpp"
 #include "ZelHostJvm.hpp"
 #include "ZelHostOptions.hpp"
 
@@ -154,6 +157,44 @@ TEST(ZelHostOptionsTest, WarnsOfOptionsThatDoNothingForTheChosenRegistry) {
         std::string error;
         ASSERT_TRUE(zelHostParseOptions(c.arguments, options, error)) << error;
         EXPECT_EQ(zelHostIgnoredOptions(options), c.warnings) << c.arguments.front();
+    }
+}
+
+// The manual page keeps up with the program: every option that --help lists and every command.
+TEST(ZelHostOptionsTest, TheManualPageNamesEveryOptionAndEveryCommand) {
+    std::ifstream file(ZELISR_HOST_MANUAL_PAGE);
+    ASSERT_TRUE(file) << ZELISR_HOST_MANUAL_PAGE;
+    std::ostringstream content;
+    content << file.rdbuf();
+    // roff writes a hyphen as \-.
+    const std::string manual = std::regex_replace(content.str(), std::regex(R"(\\-)"), "-");
+
+    std::ostringstream help;
+    zelHostWriteHelp(help, "");
+    const std::string text = help.str();
+    // The option itself, not a longer one it starts (--jvm in --jvm-option).
+    const auto names = [&manual](const std::string& name) {
+        for (std::size_t at = manual.find(name); at != std::string::npos; at = manual.find(name, at + 1)) {
+            const char next = at + name.size() < manual.size() ? manual[at + name.size()] : '\n';
+            if (next == ' ' || next == '\n' || next == ',' || next == '=') return true;
+        }
+        return false;
+    };
+    std::size_t options = 0;
+    const std::regex option(R"(\n  (-[a-z], )?(--[a-z-]+))");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
+        ++options;
+        EXPECT_TRUE(names((*it)[2].str())) << "option " << (*it)[2].str();
+        if ((*it)[1].matched) {
+            EXPECT_NE(manual.find(".BR " + (*it)[1].str().substr(0, 2)), std::string::npos) << (*it)[1].str();
+        }
+    }
+    EXPECT_GE(options, 10U) << "the option list of --help was not found";
+    for (const ZelHostCommand& command : zelHostCommands()) {
+        EXPECT_TRUE(manual.find(std::string(".BI ") + command.name + " ") != std::string::npos ||
+                    manual.find(std::string(".B ") + command.name + "\n") != std::string::npos ||
+                    manual.find(std::string(".BR ") + command.name + " ") != std::string::npos)
+            << "command " << command.name;
     }
 }
 
