@@ -100,7 +100,8 @@ void ZelISRAdapterJniManager::initialise() {
             methods.push_back({nullptr, 0, nullptr, nullptr});
             table = &methods[first];
         }
-        classes.push_back({iClasses[c].slot(), zel::javaClassPath(static_cast<JavaClass>(c)), table, nullptr, nullptr, 0});
+        classes.push_back(
+            {iClasses[c].slot(), zel::javaClassPath(static_cast<JavaClass>(c)), table, nullptr, nullptr, 0});
     }
     classes.push_back({nullptr, nullptr, nullptr, nullptr, nullptr, 0});
 
@@ -124,7 +125,8 @@ void ZelISRAdapterJniManager::initialise() {
         }
     }
     for (std::size_t m = 0; m < zel::kJavaMethodCount; ++m)
-        iOwnerFilled[m] = static_cast<bool>(iClasses[static_cast<std::size_t>(zel::javaMethodEntry(static_cast<JavaMethod>(m)).owner)]);
+        iOwnerFilled[m] = static_cast<bool>(
+            iClasses[static_cast<std::size_t>(zel::javaMethodEntry(static_cast<JavaMethod>(m)).owner)]);
 
     if (zel::tracing()) ZelLog::writeExit(zel::kInitialise, traceId);
 }

@@ -23,7 +23,9 @@ constexpr jint kStaticModifier = 0x0008;  // java.lang.reflect.Modifier.STATIC
 class Strings : public ZelJniManager {
 public:
     Strings() : ZelJniManager("zelisr-host check", nullptr) {}
-    std::string text(JNIEnv* env, jstring value) const { return javaStringToZelWstring(env, value, false).toUtf8(); }
+    std::string text(JNIEnv* env, jstring value) const {
+        return javaStringToZelWstring(env, value, false).toUtf8();
+    }
     LocalRef<jstring> java(JNIEnv* env, const std::string& value) const {
         return LocalRef(env, ZelWstringTojavaString(env, ZelWstring::fromUtf8(value)));
     }
@@ -68,7 +70,8 @@ public:
     // A system property; empty when it is not set.
     std::string property(const char* key) const {
         LocalRef name = iStrings.java(iEnv, key);
-        LocalRef value(iEnv, static_cast<jstring>(iEnv->CallStaticObjectMethod(iSystem.get(), iGetProperty, name.get())));
+        LocalRef value(iEnv, static_cast<jstring>(
+                                 iEnv->CallStaticObjectMethod(iSystem.get(), iGetProperty, name.get())));
         if (iEnv->ExceptionCheck()) return "(" + takeException() + ")";
         return iStrings.text(iEnv, value.get());
     }
@@ -78,7 +81,8 @@ public:
         std::string dotted = path;
         std::replace(dotted.begin(), dotted.end(), '/', '.');
         LocalRef name = iStrings.java(iEnv, dotted);
-        LocalRef found(iEnv, static_cast<jclass>(iEnv->CallObjectMethod(iLoader.get(), iLoadClass, name.get())));
+        LocalRef found(iEnv,
+                       static_cast<jclass>(iEnv->CallObjectMethod(iLoader.get(), iLoadClass, name.get())));
         if (iEnv->ExceptionCheck()) {
             reason = takeException();
             return {};
@@ -193,7 +197,7 @@ private:
         expectNoException("Class.isPrimitive failed");
         if (primitive) {
             static const std::pair<const char*, const char*> kPrimitives[] = {
-                {"boolean", "Z"}, {"byte", "B"}, {"char", "C"},   {"short", "S"}, {"int", "I"},
+                {"boolean", "Z"}, {"byte", "B"},  {"char", "C"},   {"short", "S"}, {"int", "I"},
                 {"long", "J"},    {"float", "F"}, {"double", "D"}, {"void", "V"}};
             for (const auto& [javaType, code] : kPrimitives) {
                 if (name == javaType) return code;
@@ -227,7 +231,8 @@ bool hasMethod(JNIEnv* env, jclass javaClass, const zel::JavaMethodEntry& entry)
     return id != nullptr;
 }
 
-void checkAdapter(JNIEnv* env, const Reflection& reflection, jclass adapterClass, ZelHostCheckReport& report) {
+void checkAdapter(JNIEnv* env, const Reflection& reflection, jclass adapterClass,
+                  ZelHostCheckReport& report) {
     const zel::JavaMethodEntry& entry = zel::javaMethodEntry(zel::JavaMethod::ISRAdapter_getInstance);
     jmethodID getInstance = env->GetStaticMethodID(adapterClass, entry.name, entry.signature);
     if (getInstance == nullptr) {
@@ -277,8 +282,9 @@ std::string ZelHostCheckReport::summary() const {
         text = "all " + plural(classes.size(), "class", "classes") + " and " +
                plural(methodCount(), "method", "methods") + " found";
     } else {
-        text = plural(missingClasses(), "class", "classes") + " of " + std::to_string(classes.size()) + " and " +
-               plural(missingMethods(), "method", "methods") + " of " + std::to_string(methodCount()) + " missing";
+        text = plural(missingClasses(), "class", "classes") + " of " + std::to_string(classes.size()) +
+               " and " + plural(missingMethods(), "method", "methods") + " of " +
+               std::to_string(methodCount()) + " missing";
     }
     if (!adapterChecked) return text + ", getInstance not called";
     return text + (adapterGiven ? ", getInstance gives an adapter" : ", getInstance gives no adapter");
@@ -333,11 +339,14 @@ void zelHostWriteCheckReport(std::ostream& out, const ZelHostCheckReport& report
                 << method.name << method.signature << '\n';
             if (!checked.found || method.found) continue;
             if (method.candidates.empty()) out << "             the class has no method of that name\n";
-            for (const std::string& candidate : method.candidates) out << "             the class has " << candidate << '\n';
+            for (const std::string& candidate : method.candidates)
+                out << "             the class has " << candidate << '\n';
         }
     }
     out << "adapter: "
-        << (report.adapterChecked ? report.adapter : std::string("getInstance not called (ISRAdapter or its getInstance is missing)"))
+        << (report.adapterChecked
+                ? report.adapter
+                : std::string("getInstance not called (ISRAdapter or its getInstance is missing)"))
         << '\n'
         << "check: " << report.summary() << '\n';
 }

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <system_error>
-
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 #include "ZelHostCheck.hpp"
@@ -91,7 +90,9 @@ const std::vector<ZelHostCommand> kCommands = {
      }},
     {"policyExists", "type name", 2, 2, "true when the policy exists", "type, name: the policy",
      "policyExists workload p1",
-     [](ZelHostContext& c, const Arguments& a) { return boolean(c.adapter.policyExists(wide(a[0]), wide(a[1]))); }},
+     [](ZelHostContext& c, const Arguments& a) {
+         return boolean(c.adapter.policyExists(wide(a[0]), wide(a[1])));
+     }},
     {"getPolicy", "type name", 2, 2, "print a policy's content and URI", "type, name: the policy",
      "getPolicy workload p1",
      [](ZelHostContext& c, const Arguments& a) {
@@ -100,13 +101,14 @@ const std::vector<ZelHostCommand> kCommands = {
          c.adapter.getPolicy(wide(a[0]), wide(a[1]), content, uri);
          return strings({{"content", content.toUtf8()}, {"uri", uri.toUtf8()}});
      }},
-    {"deletePolicy", "type name", 2, 2, "delete a policy", "type, name: the policy", "deletePolicy workload p1",
+    {"deletePolicy", "type name", 2, 2, "delete a policy", "type, name: the policy",
+     "deletePolicy workload p1",
      [](ZelHostContext& c, const Arguments& a) {
          c.adapter.deletePolicy(wide(a[0]), wide(a[1]));
          return ZelHostResult();
      }},
-    {"getPolicyNames", "type", 1, 1, "names of the policies of one type, then joined", "type: the policy type",
-     "getPolicyNames workload",
+    {"getPolicyNames", "type", 1, 1, "names of the policies of one type, then joined",
+     "type: the policy type", "getPolicyNames workload",
      [](ZelHostContext& c, const Arguments& a) {
          ZelWstring names;
          ZelHostResult result = list(c.adapter.getPolicyNames(wide(a[0]), names));
@@ -170,10 +172,12 @@ const std::vector<ZelHostCommand> kCommands = {
      [](ZelHostContext& c, const Arguments&) {
          ZelHostResult result;
          result.type = ZelHostResult::Type::Services;
-         for (const ZelISRService& service : c.adapter.getServices()) result.services.push_back(record(service));
+         for (const ZelISRService& service : c.adapter.getServices())
+             result.services.push_back(record(service));
          return result;
      }},
-    {"getService", "id", 1, 1, "true and the service, or false", "id: the service's name", "getService billing",
+    {"getService", "id", 1, 1, "true and the service, or false", "id: the service's name",
+     "getService billing",
      [](ZelHostContext& c, const Arguments& a) {
          ZelISRService service{ZelWstring(), ZelWstring(), ZelWstring()};
          ZelHostResult result;
@@ -185,7 +189,9 @@ const std::vector<ZelHostCommand> kCommands = {
      }},
     {"serviceExists", "s1 s2", 2, 2, "true when the service (name, namespace) exists",
      "s1: the service name; s2: its namespace", "serviceExists billing urn:billing",
-     [](ZelHostContext& c, const Arguments& a) { return boolean(c.adapter.serviceExists(wide(a[0]), wide(a[1]))); }},
+     [](ZelHostContext& c, const Arguments& a) {
+         return boolean(c.adapter.serviceExists(wide(a[0]), wide(a[1])));
+     }},
     {"deleteService", "id", 1, 1, "delete a service", "id: the service's name", "deleteService billing",
      [](ZelHostContext& c, const Arguments& a) {
          c.adapter.deleteService(wide(a[0]));

@@ -119,7 +119,7 @@ std::string ZelHostExecutor::argumentText(const ZelHostToken& token) const {
     }
     if (const std::string bad = zelHostDescribeInvalidUtf8(content); !bad.empty()) {
         throw HostFailure("input", "line " + std::to_string(iLineNumber) + ": file '" + path.u8string() +
-                          "' is not UTF-8: " + bad);
+                                       "' is not UTF-8: " + bad);
     }
     return content;
 }

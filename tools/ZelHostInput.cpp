@@ -155,6 +155,7 @@ std::string zelHostDescribeInvalidUtf8(std::string_view text) {
     const std::size_t offset = zelHostFindInvalidUtf8(text);
     if (offset == std::string::npos) return {};
     char byte[8];
-    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[offset])));
+    std::snprintf(byte, sizeof byte, "0x%02X",
+                  static_cast<unsigned>(static_cast<unsigned char>(text[offset])));
     return std::string("byte ") + byte + " at byte offset " + std::to_string(offset);
 }

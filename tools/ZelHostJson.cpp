@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-
 #include <nlohmann/json.hpp>
 
 #include "ZelException.hpp"
@@ -81,8 +80,9 @@ json resultJson(const ZelHostResult& result) {
             if (result.hasFound) out["found"] = result.found;
             json services = json::array();
             for (const ZelHostResult::Service& service : result.services) {
-                services.push_back(
-                    {{"name", service.name}, {"namespace", service.nameSpace}, {"document", service.document}});
+                services.push_back({{"name", service.name},
+                                    {"namespace", service.nameSpace},
+                                    {"document", service.document}});
             }
             out["services"] = std::move(services);
             break;

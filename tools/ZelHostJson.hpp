@@ -12,9 +12,9 @@ class ZelException;
 
 // What one command did, as the JSON object shows it.
 struct ZelHostCommandRecord {
-    std::size_t line = 0;  // its line number; 0 for none (--check)
-    std::string command;   // empty when no command name could be read (null in the object)
-    std::vector<std::string> arguments;  // as written (an @file as "@path"), masked where secret
+    std::size_t line = 0;                   // its line number; 0 for none (--check)
+    std::string command;                    // empty when no command name could be read (null in the object)
+    std::vector<std::string> arguments;     // as written (an @file as "@path"), masked where secret
     const ZelHostResult* result = nullptr;  // the result, when the command gave one
     bool failed = false;
     // When it failed: the error line's text and what kind of failure it is: "recoverable" or

@@ -96,7 +96,8 @@ int withOutputStatus(int status, std::ostream& out, const ZelHostOutputBuffer& b
 // --check: the JVM as configured, then the check of the Java side, before any adapter exists (so
 // that a Java side the adapter cannot start with is still told apart). 0 when all is there.
 int runCheck(const ZelHostOptions& options, const std::string& defaultClasspath,
-             const ZelHostExecutorOptions& executorOptions, std::ostream& out, const ZelHostOutputBuffer& outBuffer) {
+             const ZelHostExecutorOptions& executorOptions, std::ostream& out,
+             const ZelHostOutputBuffer& outBuffer) {
     if (!startRuntime(options, defaultClasspath)) return kUsageOrStartFailure;
     ZelHostResult result;
     try {

@@ -158,7 +158,8 @@ std::vector<std::string> zelHostIgnoredOptions(const ZelHostOptions& options) {
     std::vector<std::string> warnings;
     if (options.containerKind != 1) return warnings;
     const auto ignored = [&warnings](const char* option) {
-        warnings.push_back(std::string(option) + " does nothing for the in-memory registry (--container-kind 1)");
+        warnings.push_back(std::string(option) +
+                           " does nothing for the in-memory registry (--container-kind 1)");
     };
     if (!options.classpath.empty()) ignored("--classpath");
     if (!options.jvm.empty()) ignored("--jvm");

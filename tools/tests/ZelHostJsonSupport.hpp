@@ -5,19 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "ZelHostExecutor.hpp"
 #include "ZelISRAdapter.hpp"
 
 struct ZelHostJsonCase {
     const char* line;
-    const char* type;  // the result's type when the command succeeds; null when it fails
-    const char* errorKind;  // when it fails: recoverable, fatal, usage, input, check, host
+    const char* type;           // the result's type when the command succeeds; null when it fails
+    const char* errorKind;      // when it fails: recoverable, fatal, usage, input, check, host
     const char* messageNumber;  // a registry failure's message number; null for none
     std::function<void(const nlohmann::json&)> more;  // further checks of the record, or empty
 };

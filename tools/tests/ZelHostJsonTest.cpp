@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "ZelCommonStartParameters.hpp"
 #include "ZelHostCommands.hpp"
@@ -55,11 +54,15 @@ TEST_F(ZelHostScriptingTest, JsonRecordsOfEveryResultKindOnTheInMemoryRegistry) 
         {"createPolicy T p1 <p/>", "string", nullptr, nullptr, {}},
         {"createPolicy T p1 <p/>", nullptr, "recoverable", kStoreFailure, {}},
         // bool
-        {"btdExists b1", "bool", nullptr, nullptr, [](const json& r) { EXPECT_EQ(r.at("result").at("value"), true); }},
+        {"btdExists b1", "bool", nullptr, nullptr,
+         [](const json& r) { EXPECT_EQ(r.at("result").at("value"), true); }},
         {"policyExists T nope", "bool", nullptr, nullptr,
          [](const json& r) { EXPECT_EQ(r.at("result").at("value"), false); }},
         {"btdExists", nullptr, "usage", nullptr,
-         [](const json& r) { EXPECT_NE(r.at("error").at("message").get<std::string>().find("usage: btdExists name"), std::string::npos); }},
+         [](const json& r) {
+             EXPECT_NE(r.at("error").at("message").get<std::string>().find("usage: btdExists name"),
+                       std::string::npos);
+         }},
         // list
         {"getBTDNames", "list", nullptr, nullptr,
          [](const json& r) {
@@ -89,18 +92,23 @@ TEST_F(ZelHostScriptingTest, JsonRecordsOfEveryResultKindOnTheInMemoryRegistry) 
          [](const json& r) { EXPECT_EQ(r.dump().find("secret"), std::string::npos); }},
         // the host's own, and lines that cannot run
         {"help createBTD", "text", nullptr, nullptr,
-         [](const json& r) { EXPECT_NE(r.at("result").at("text").get<std::string>().find("example:"), std::string::npos); }},
+         [](const json& r) {
+             EXPECT_NE(r.at("result").at("text").get<std::string>().find("example:"), std::string::npos);
+         }},
         {"frobnicate a", nullptr, "usage", nullptr,
          [](const json& r) {
              EXPECT_EQ(r.at("command"), "frobnicate");
              EXPECT_EQ(r.at("arguments"), json({"a"}));
          }},
         {"createBTD b2 @no/such/file.xml", nullptr, "input", nullptr,
-         [](const json& r) { EXPECT_EQ(r.at("arguments"), json({"b2", "@no/such/file.xml"})); }},
+         [](const json& r) {
+             EXPECT_EQ(r.at("arguments"), json({"b2", "@no/such/file.xml"}));
+         }},
         {"btdExists \xFF", nullptr, "input", nullptr,
          [](const json& r) {
              EXPECT_TRUE(r.at("command").is_null());
-             EXPECT_NE(r.at("error").at("message").get<std::string>().find("byte offset 10"), std::string::npos);
+             EXPECT_NE(r.at("error").at("message").get<std::string>().find("byte offset 10"),
+                       std::string::npos);
          }},
         {"check", nullptr, "host", nullptr, {}},
     };
@@ -159,7 +167,8 @@ TEST_F(ZelHostScriptingTest, CommandLinesRunInOrderUntilQuitNumberedFromOne) {
     const std::vector<std::string> commands = {"createBTD b1 <b/>", "getBTD nope", "btdExists b1", "quit",
                                                "createBTD b2 <b/>"};
     EXPECT_EQ(executor.run(commands), 1);
-    EXPECT_NE(out.str().find("uri: /apiv1/business/businesstransactions/b1\nerror: "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("uri: /apiv1/business/businesstransactions/b1\nerror: "), std::string::npos)
+        << out.str();
     EXPECT_NE(out.str().find("\ntrue\n"), std::string::npos);
     EXPECT_FALSE(iStub->btdExists(ZelWstring::fromUtf8("b2"))) << "nothing runs after quit";
 
@@ -185,7 +194,8 @@ TEST_F(ZelHostScriptingTest, HelpOfEachCommandShowsItsArgumentsAndAnExampleThatN
         std::istringstream words(command.arguments);
         for (std::string word; words >> word;) {
             if (word.front() == '[') word = word.substr(1, word.size() - 2);
-            if (word == "s1" || word == "s2" || word == "s3" || word == "s4" || word == "s5") word = word.substr(0, 1);
+            if (word == "s1" || word == "s2" || word == "s3" || word == "s4" || word == "s5")
+                word = word.substr(0, 1);
             EXPECT_NE(std::string(command.details).find(word), std::string::npos) << "argument " << word;
         }
     }

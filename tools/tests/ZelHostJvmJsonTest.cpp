@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "ZelCommonStartParameters.hpp"
 #include "ZelHostCheck.hpp"
@@ -41,7 +40,8 @@ TEST(ZelHostJvmJsonTest, JsonRecordsOfEveryResultKindOnTheJvmBackedRegistry) {
          [](const json& r) { EXPECT_EQ(r.at("result").at("content"), "<btd/>"); }},
         {"getBTD nope", nullptr, "recoverable", kBtdNotFound, {}},
         // bool
-        {"btdExists orders", "bool", nullptr, nullptr, [](const json& r) { EXPECT_EQ(r.at("result").at("value"), true); }},
+        {"btdExists orders", "bool", nullptr, nullptr,
+         [](const json& r) { EXPECT_EQ(r.at("result").at("value"), true); }},
         {"serviceExists billing urn:b", "bool", nullptr, nullptr,
          [](const json& r) { EXPECT_EQ(r.at("result").at("value"), false); }},
         {"btdExists a b", nullptr, "usage", nullptr, {}},
@@ -80,7 +80,8 @@ TEST(ZelHostJvmJsonTest, JsonRecordsOfEveryResultKindOnTheJvmBackedRegistry) {
              EXPECT_EQ(check.at("classes").size(), 9U);
              EXPECT_EQ(check.at("missingMethods"), 0);
              EXPECT_EQ(check.at("adapter").at("class"), "com.quarn.broker.isr.ISRAdapter");
-             EXPECT_NE(check.at("classPath").get<std::string>().find("zelisr-reference.jar"), std::string::npos);
+             EXPECT_NE(check.at("classPath").get<std::string>().find("zelisr-reference.jar"),
+                       std::string::npos);
          }},
     };
     EXPECT_EQ(zelHostExpectJsonRecords(jvmAdapter(), cases), 1);
@@ -94,7 +95,8 @@ TEST(ZelHostJvmJsonTest, CheckFindsEveryClassAndMethodOfTheReferenceRegistry) {
     EXPECT_EQ(report.javaVersion.compare(0, 3, "17."), 0) << report.javaVersion;
     std::ostringstream text;
     zelHostWriteCheckReport(text, report);
-    EXPECT_NE(text.str().find("\nfound      static getInstance()Lcom/quarn/broker/isr/ISRAdapter;\n"), std::string::npos)
+    EXPECT_NE(text.str().find("\nfound      static getInstance()Lcom/quarn/broker/isr/ISRAdapter;\n"),
+              std::string::npos)
         << text.str();
     EXPECT_EQ(text.str().find("MISSING"), std::string::npos);
 }

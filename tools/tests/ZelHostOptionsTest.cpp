@@ -118,20 +118,22 @@ TEST(ZelHostOptionsTest, RejectsWhatItCannotRead) {
 }
 
 TEST(ZelHostOptionsTest, ReadsTheScriptingOptions) {
+    const std::string utf8Name = std::string("Br\xC3\xBC") + "cke";
     ZelHostOptions options;
     std::string error;
     ASSERT_TRUE(zelHostParseOptions({"-c", "createBTD b1 <b/>", "--echo", "--command=getBTD b1", "-c", "quit",
-                                     "--version", "--broker-name", "Br\xC3\xBC" "cke"},
+                                     "--version", "--broker-name", utf8Name},
                                     options, error))
         << error;
     EXPECT_EQ(options.commands, (std::vector<std::string>{"createBTD b1 <b/>", "getBTD b1", "quit"}));
     EXPECT_TRUE(options.echo);
     EXPECT_TRUE(options.version);
     EXPECT_FALSE(options.json);
-    EXPECT_EQ(options.brokerName, "Br\xC3\xBC" "cke");
+    EXPECT_EQ(options.brokerName, utf8Name);
 
     ZelHostOptions json;
-    ASSERT_TRUE(zelHostParseOptions({"--format", "json", "--check", "--container-kind=2"}, json, error)) << error;
+    ASSERT_TRUE(zelHostParseOptions({"--format", "json", "--check", "--container-kind=2"}, json, error))
+        << error;
     EXPECT_TRUE(json.json);
     EXPECT_TRUE(json.check);
     EXPECT_FALSE(json.echo) << "no echo unless asked, whatever the input";
@@ -182,7 +184,8 @@ TEST(ZelHostOptionsTest, TheManualPageNamesEveryOptionAndEveryCommand) {
     };
     std::size_t options = 0;
     const std::regex option(R"(\n  (-[a-z], )?(--[a-z-]+))");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator();
+         ++it) {
         ++options;
         EXPECT_TRUE(names((*it)[2].str())) << "option " << (*it)[2].str();
         if ((*it)[1].matched) {
