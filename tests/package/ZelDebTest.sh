@@ -101,6 +101,11 @@ for package in "${packages[@]}"; do
   done
   grep -v '/$' <<<"$contents" >>"$work/packaged.txt"
 done
+# The reference documentation: the HTML of the public headers, with a page per operation's class.
+docs="$(dpkg-deb --fsys-tarfile "${deb[zelisr-doc]}" | tar -t)"
+for page in index.html classZelISRAdapter.html; do
+  grep -qx "\./usr/share/doc/zelisr-doc/html/$page" <<<"$docs" || fail "zelisr-doc has no html/$page"
+done
 for lib in libc6 'libstdc\+\+6'; do
   has_dependency libzelplatform1 Depends "$lib" || fail "libzelplatform1 does not depend on $lib (dpkg-shlibdeps)"
 done
