@@ -46,6 +46,7 @@ public:
         iMethodClass = findClass("java/lang/reflect/Method");
         iConstructorClass = findClass("java/lang/reflect/Constructor");
         iObject = findClass("java/lang/Object");
+        iThrowable = findClass("java/lang/Throwable");
         iGetProperty = staticMethod(iSystem.get(), "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
         iSystemLoader = staticMethod(iLoaderClass.get(), "getSystemClassLoader", "()Ljava/lang/ClassLoader;");
         iLoadClass = method(iLoaderClass.get(), "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
@@ -62,6 +63,7 @@ public:
         iMethodModifiers = method(iMethodClass.get(), "getModifiers", "()I");
         iConstructorParameters = method(iConstructorClass.get(), "getParameterTypes", "()[Ljava/lang/Class;");
         iToString = method(iObject.get(), "toString", "()Ljava/lang/String;");
+        iGetCause = method(iThrowable.get(), "getCause", "()Ljava/lang/Throwable;");
         iGetClass = method(iObject.get(), "getClass", "()Ljava/lang/Class;");
         iLoader = LocalRef(env, env->CallStaticObjectMethod(iLoaderClass.get(), iSystemLoader));
         if (env->ExceptionCheck() || iLoader.get() == nullptr) brokenJvm(env, "no system class loader");
@@ -90,16 +92,19 @@ public:
         return found;
     }
 
-    // The pending exception as its toString() gives it, cleared.
+    // The pending exception as its toString() gives it, with its cause's (a static initialiser's
+    // exception under ExceptionInInitializerError), cleared.
     std::string takeException() const {
         LocalRef thrown(iEnv, iEnv->ExceptionOccurred());
         iEnv->ExceptionClear();
-        LocalRef text(iEnv, static_cast<jstring>(iEnv->CallObjectMethod(thrown.get(), iToString)));
-        if (iEnv->ExceptionCheck() || text.get() == nullptr) {
+        std::string text = throwableText(thrown.get());
+        LocalRef cause(iEnv, iEnv->CallObjectMethod(thrown.get(), iGetCause));
+        if (iEnv->ExceptionCheck()) {
             iEnv->ExceptionClear();
-            return "a Java exception whose toString failed";
+        } else if (cause.get() != nullptr && !iEnv->IsSameObject(cause.get(), thrown.get())) {
+            text += " (caused by " + throwableText(cause.get()) + ")";
         }
-        return iStrings.text(iEnv, text.get());
+        return text;
     }
 
     // The class's methods called name ("<init>": its constructors), each as "name(JNI signature)",
@@ -149,6 +154,16 @@ public:
     }
 
 private:
+    // An exception's toString(); a fixed text when that throws too.
+    std::string throwableText(jobject thrown) const {
+        LocalRef text(iEnv, static_cast<jstring>(iEnv->CallObjectMethod(thrown, iToString)));
+        if (iEnv->ExceptionCheck() || text.get() == nullptr) {
+            iEnv->ExceptionClear();
+            return "a Java exception whose toString failed";
+        }
+        return iStrings.text(iEnv, text.get());
+    }
+
     // After a call that only a broken JVM fails.
     void expectNoException(const char* what) const {
         if (iEnv->ExceptionCheck()) brokenJvm(iEnv, what);
@@ -213,22 +228,31 @@ private:
 
     JNIEnv* iEnv;
     const Strings& iStrings;
-    LocalRef<jclass> iClass, iSystem, iLoaderClass, iMethodClass, iConstructorClass, iObject;
+    LocalRef<jclass> iClass, iSystem, iLoaderClass, iMethodClass, iConstructorClass, iObject, iThrowable;
     LocalRef<jobject> iLoader;
     jmethodID iGetProperty = nullptr, iSystemLoader = nullptr, iLoadClass = nullptr;
     jmethodID iDeclaredMethods = nullptr, iPublicMethods = nullptr, iDeclaredConstructors = nullptr;
     jmethodID iClassName = nullptr, iIsPrimitive = nullptr, iIsArray = nullptr;
     jmethodID iMethodName = nullptr, iMethodParameters = nullptr, iMethodReturn = nullptr;
     jmethodID iMethodModifiers = nullptr, iConstructorParameters = nullptr;
-    jmethodID iToString = nullptr, iGetClass = nullptr;
+    jmethodID iToString = nullptr, iGetClass = nullptr, iGetCause = nullptr;
 };
 
-// Looks the method up as the catalogue does, by its kind and JNI signature.
-bool hasMethod(JNIEnv* env, jclass javaClass, const zel::JavaMethodEntry& entry) {
+// Looks the method up as the catalogue does, by its kind and JNI signature. When it is not found,
+// says why in candidates: the class's methods of that name, or, when the lookup failed for another
+// reason than a NoSuchMethodError (the class's static initialiser threw), that reason.
+bool hasMethod(JNIEnv* env, const Reflection& reflection, jclass javaClass, const zel::JavaMethodEntry& entry,
+               std::vector<std::string>& candidates) {
     jmethodID id = entry.isStatic ? env->GetStaticMethodID(javaClass, entry.name, entry.signature)
                                   : env->GetMethodID(javaClass, entry.name, entry.signature);
-    if (id == nullptr) env->ExceptionClear();  // NoSuchMethodError, or the class's initialiser failing
-    return id != nullptr;
+    if (id != nullptr) return true;
+    const std::string reason = env->ExceptionCheck() ? reflection.takeException() : std::string();
+    if (reason.empty() || reason.compare(0, 27, "java.lang.NoSuchMethodError") == 0) {
+        candidates = reflection.methodsNamed(javaClass, entry.name);
+    } else {
+        candidates = {"(the lookup failed: " + reason + ")"};
+    }
+    return false;
 }
 
 void checkAdapter(JNIEnv* env, const Reflection& reflection, jclass adapterClass,
@@ -314,8 +338,7 @@ ZelHostCheckReport zelHostCheckJavaSide(JNIEnv* env) {
             if (entry.owner != javaClass) continue;
             ZelHostCheckMethod method{entry.name, entry.signature, entry.isStatic, false, {}};
             if (checked.found) {
-                method.found = hasMethod(env, found.get(), entry);
-                if (!method.found) method.candidates = reflection.methodsNamed(found.get(), entry.name);
+                method.found = hasMethod(env, reflection, found.get(), entry, method.candidates);
             }
             checked.methods.push_back(std::move(method));
         }
@@ -339,8 +362,11 @@ void zelHostWriteCheckReport(std::ostream& out, const ZelHostCheckReport& report
                 << method.name << method.signature << '\n';
             if (!checked.found || method.found) continue;
             if (method.candidates.empty()) out << "             the class has no method of that name\n";
-            for (const std::string& candidate : method.candidates)
-                out << "             the class has " << candidate << '\n';
+            // A reason in parentheses, else a method the class has.
+            for (const std::string& candidate : method.candidates) {
+                out << "             " << (candidate.front() == '(' ? "" : "the class has ") << candidate
+                    << '\n';
+            }
         }
     }
     out << "adapter: "

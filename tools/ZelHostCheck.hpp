@@ -19,8 +19,9 @@ struct ZelHostCheckMethod {
     std::string signature;
     bool isStatic = false;
     bool found = false;
-    // For a missing method: the class's methods of that name, "static name(I)V" or "name(I)V",
-    // or why they could not be listed.
+    // For a missing method: the class's methods of that name, "static name(I)V" or "name(I)V";
+    // or, in parentheses, why they could not be listed, or why the lookup failed when it was not
+    // for want of the method (the class's static initialiser threw).
     std::vector<std::string> candidates;
 };
 
