@@ -46,8 +46,9 @@ bool startRuntime(const ZelHostOptions& options, const std::string& defaultClass
     ZelCommonStartParameters::commonStartParameters().setBrokerName(ZelWstring::fromUtf8(options.brokerName));
     ZelCommonStartParameters::containerInfo().setContainerKind(options.containerKind);
     ZelLog::iEffectiveLogFilter.store(options.traceLevel);
-    if (!options.traceFile.empty() && !ZelLog::setLogFile(options.traceFile)) {
-        startFailure("cannot open trace file '" + options.traceFile + "'");
+    std::string reason;
+    if (!options.traceFile.empty() && !ZelLog::setLogFile(options.traceFile, &reason)) {
+        startFailure("cannot open trace file '" + options.traceFile + "': " + reason);
         return false;
     }
     ZelJNI::setVerbose(options.verbose);
@@ -93,6 +94,17 @@ int withOutputStatus(int status, std::ostream& out, const ZelHostOutputBuffer& b
     return startFailure("cannot write to standard output: " + std::generic_category().message(error));
 }
 
+// The exit status once the trace is done with: a trace that lost records (a full disk, say) is
+// said once, and fails the run.
+int withTraceStatus(int status, const ZelHostOptions& options) {
+    const ZelLogLoss lost = ZelLog::lostRecords();
+    if (lost.records == 0) return status;
+    std::cerr << "zelisr-host: " << lost.records << " trace record(s) could not be written to "
+              << (options.traceFile.empty() ? std::string("standard error") : "'" + options.traceFile + "'")
+              << ": " << lost.firstError.message() << '\n';
+    return status == 0 ? 1 : status;
+}
+
 // --check: the JVM as configured, then the check of the Java side, before any adapter exists (so
 // that a Java side the adapter cannot start with is still told apart). 0 when all is there.
 int runCheck(const ZelHostOptions& options, const std::string& defaultClasspath,
@@ -118,7 +130,7 @@ int runCheck(const ZelHostOptions& options, const std::string& defaultClasspath,
     } else {
         zelHostWriteResult(out, result);
     }
-    return withOutputStatus(result.failure.empty() ? 0 : 1, out, outBuffer);
+    return withOutputStatus(withTraceStatus(result.failure.empty() ? 0 : 1, options), out, outBuffer);
 }
 
 int runHost(int argc, char** argv, std::ostream& out, const ZelHostOutputBuffer& outBuffer) {
@@ -199,7 +211,7 @@ int runHost(int argc, char** argv, std::ostream& out, const ZelHostOutputBuffer&
 
     // The broker's shutdown: the host owns the adapter and destroys it.
     delete adapter;
-    return withOutputStatus(status, out, outBuffer);
+    return withOutputStatus(withTraceStatus(status, options), out, outBuffer);
 }
 
 }  // namespace
