@@ -33,7 +33,6 @@ void exitWith(const char* function, ZelTraceId traceId, const char* text) {
 }
 
 }  // namespace
-
 }  // namespace zel
 
 using zel::JavaClass;
@@ -124,10 +123,9 @@ void ZelISRAdapterJniManager::initialise() {
             }
         }
     }
-    for (std::size_t m = 0; m < zel::kJavaMethodCount; ++m) {
-        const JavaClass owner = zel::javaMethodEntry(static_cast<JavaMethod>(m)).owner;
-        iOwnerFilled[m] = javaClass(owner) != nullptr;
-    }
+    for (std::size_t m = 0; m < zel::kJavaMethodCount; ++m)
+        iOwnerFilled[m] = static_cast<bool>(
+            iClasses[static_cast<std::size_t>(zel::javaMethodEntry(static_cast<JavaMethod>(m)).owner)]);
 
     if (zel::tracing()) ZelLog::writeExit(zel::kInitialise, traceId);
 }

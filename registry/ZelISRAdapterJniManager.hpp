@@ -8,7 +8,6 @@
 #include <jni.h>
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
