@@ -5,9 +5,10 @@
 // when the call fails. Also the faults themselves: how Script injects each one and the native
 // exception each one raises under a label.
 //
-// Only the adapter's exported interface is used, and all of it is inline: the table is compiled
-// into each suite against the registry library that suite links (the shipped shared library for
-// tests/faults, the registry objects for tests/jvm).
+// Only the adapter's exported interface and the catalogue's table (constants in a header, through
+// ZelScriptKeys.hpp) are used, and all of it is inline: the table is compiled into each suite
+// against the registry library that suite links (the shipped shared library for tests/faults, the
+// registry objects for tests/jvm).
 #pragma once
 
 #include <gtest/gtest.h>
