@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <utility>
 
 #include "ZelException.hpp"
@@ -11,6 +12,7 @@
 #include "ZelLog.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelNameList.hpp"
+#include "ZelOperationStats.hpp"
 #include "ZelOperationTrace.hpp"
 #include "ZelSettingsMask.hpp"
 #include "ZelTrace.hpp"
@@ -30,6 +32,17 @@ constexpr jint kFrameCapacity = 10;
 
 constexpr const wchar_t* kBTDType = L"BusinessTransactionDefinition";
 
+// Counts the construction as failed when it unwinds.
+struct ConstructionFailureCount {
+    int iUncaught = std::uncaught_exceptions();
+    ConstructionFailureCount() = default;
+    ConstructionFailureCount(const ConstructionFailureCount&) = delete;
+    ConstructionFailureCount& operator=(const ConstructionFailureCount&) = delete;
+    ~ConstructionFailureCount() {
+        if (std::uncaught_exceptions() > iUncaught) zel::noteJvmConstruction(true);
+    }
+};
+
 // Call labels shared by several operations. The labels are the system's own texts, spelling
 // included ("ISRSerivce", "PolicyRespositoryManager"): hosts and their log analysis match them,
 // so they are never corrected.
@@ -47,6 +60,8 @@ ZelISRAdapterImpl::ZelISRAdapterImpl(const ZelWstring& brokerName)
     static constexpr const char* kFunction = "ZelISRAdapterImpl::ZelISRAdapterImpl";
     ZelTraceId traceId = 0;
     if (zel::tracing()) traceId = ZelLog::writeEntry(*this, kFunction);
+    zel::noteJvmConstruction(false);
+    const ConstructionFailureCount failureCount;
     JavaCall call(kFunction, traceId);
     jobject instance = call.callStaticObject("ISRAdapter_getInstance", Null::Tested, JavaClass::ISRAdapter,
                                              JavaMethod::ISRAdapter_getInstance);
@@ -88,6 +103,7 @@ ZelISRAdapterImpl::~ZelISRAdapterImpl() {
 
 void ZelISRAdapterImpl::createService(const ZelWstring& name, const ZelWstring& nameSpace,
                                       const ZelWstring& document) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::createService);
     JavaTrace trace("ZelISRAdapterImpl::createService", name, nameSpace, document);
     JavaCall call(trace);
     jstring n = call.java(name);
@@ -99,6 +115,7 @@ void ZelISRAdapterImpl::createService(const ZelWstring& name, const ZelWstring& 
 }
 
 std::vector<ZelISRService> ZelISRAdapterImpl::getServices() {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::getServices);
     static constexpr const char* kList = "method_com_quarn_broker_isr_ISRAdapter_getServicesWithoutDoc";
     JavaTrace trace("ZelISRAdapterImpl::getServices");
     JavaCall call(trace);
@@ -121,6 +138,7 @@ std::vector<ZelISRService> ZelISRAdapterImpl::getServices() {
 }
 
 bool ZelISRAdapterImpl::getService(const ZelWstring& name, ZelISRService& service) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::getService);
     JavaTrace trace("ZelISRAdapterImpl::getService", name);
     JavaCall call(trace);
     jstring n = call.java(name);
@@ -148,6 +166,7 @@ bool ZelISRAdapterImpl::getService(const ZelWstring& name, ZelISRService& servic
 }
 
 bool ZelISRAdapterImpl::serviceExists(const ZelWstring& name, const ZelWstring& nameSpace) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::serviceExists);
     JavaTrace trace("ZelISRAdapterImpl::serviceExists", name, nameSpace);
     JavaCall call(trace);
     jstring n = call.java(name);
@@ -160,6 +179,7 @@ bool ZelISRAdapterImpl::serviceExists(const ZelWstring& name, const ZelWstring& 
 }
 
 void ZelISRAdapterImpl::deleteService(const ZelWstring& name) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::deleteService);
     JavaTrace trace("ZelISRAdapterImpl::deleteService", name);
     JavaCall call(trace);
     jstring n = call.java(name);
@@ -190,6 +210,7 @@ void writePolicy(const JavaTrace& trace, jobject javaAdapter, JavaMethod adapter
 
 void ZelISRAdapterImpl::createPolicy(const ZelWstring& type, const ZelWstring& name,
                                      const ZelWstring& content, ZelWstring& uri) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::createPolicy);
     JavaTrace trace("ZelISRAdapterImpl::createPolicy", type, name, content);
     if (type.equals(kBTDType)) {
         static_cast<ZelISRAdapter&>(*this).createBTD(name, content, uri);
@@ -201,6 +222,7 @@ void ZelISRAdapterImpl::createPolicy(const ZelWstring& type, const ZelWstring& n
 
 void ZelISRAdapterImpl::updatePolicy(const ZelWstring& type, const ZelWstring& name,
                                      const ZelWstring& content, ZelWstring& uri) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::updatePolicy);
     JavaTrace trace("ZelISRAdapterImpl::updatePolicy", type, name, content);
     if (type.equals(kBTDType)) {
         static_cast<ZelISRAdapter&>(*this).updateBTD(name, content, uri);
@@ -211,6 +233,7 @@ void ZelISRAdapterImpl::updatePolicy(const ZelWstring& type, const ZelWstring& n
 }
 
 bool ZelISRAdapterImpl::policyExists(const ZelWstring& type, const ZelWstring& name) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::policyExists);
     JavaTrace trace("ZelISRAdapterImpl::policyExists", type, name);
     if (type.equals(kBTDType)) {
         const bool exists = static_cast<ZelISRAdapter&>(*this).btdExists(name);
@@ -230,6 +253,7 @@ bool ZelISRAdapterImpl::policyExists(const ZelWstring& type, const ZelWstring& n
 
 void ZelISRAdapterImpl::getPolicy(const ZelWstring& type, const ZelWstring& name, ZelWstring& content,
                                   ZelWstring& uri) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::getPolicy);
     static constexpr const char* kLabel = "PolicyRespositoryManager_getPolicy";
     JavaTrace trace("ZelISRAdapterImpl::getPolicy", type, name);
     if (type.equals(kBTDType)) {
@@ -248,6 +272,7 @@ void ZelISRAdapterImpl::getPolicy(const ZelWstring& type, const ZelWstring& name
 }
 
 void ZelISRAdapterImpl::deletePolicy(const ZelWstring& type, const ZelWstring& name) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::deletePolicy);
     JavaTrace trace("ZelISRAdapterImpl::deletePolicy", type, name);
     if (type.equals(kBTDType)) {
         static_cast<ZelISRAdapter&>(*this).deleteBTD(name);
@@ -263,6 +288,7 @@ void ZelISRAdapterImpl::deletePolicy(const ZelWstring& type, const ZelWstring& n
 }
 
 std::vector<ZelWstring> ZelISRAdapterImpl::getPolicyNames(const ZelWstring& type, ZelWstring& names) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::getPolicyNames);
     static constexpr const char* kList = "method_com_quarn_broker_isr_ISRAdapter_getPoliciesWithoutDoc";
     JavaTrace trace("ZelISRAdapterImpl::getPolicyNames", type);
     if (type.equals(kBTDType)) return static_cast<ZelISRAdapter&>(*this).getBTDNames(names);
@@ -307,18 +333,21 @@ void writeBTD(const JavaTrace& trace, jobject javaAdapter, JavaMethod adapterMet
 }  // namespace
 
 void ZelISRAdapterImpl::createBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::createBTD);
     JavaTrace trace("ZelISRAdapterImpl::createBTD", name, content);
     writeBTD(trace, iJavaAdapter.get(), JavaMethod::ISRAdapter_createBTD,
              "method_com_quarn_broker_isr_ISRAdapter_createBTD", name, content, uri);
 }
 
 void ZelISRAdapterImpl::updateBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::updateBTD);
     JavaTrace trace("ZelISRAdapterImpl::updateBTD", name, content);
     writeBTD(trace, iJavaAdapter.get(), JavaMethod::ISRAdapter_updateBTD,
              "method_com_quarn_broker_isr_ISRAdapter_updateBTD", name, content, uri);
 }
 
 bool ZelISRAdapterImpl::btdExists(const ZelWstring& name) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::btdExists);
     JavaTrace trace("ZelISRAdapterImpl::btdExists", name);
     JavaCall call(trace);
     jstring n = call.java(name);
@@ -329,6 +358,7 @@ bool ZelISRAdapterImpl::btdExists(const ZelWstring& name) {
 }
 
 void ZelISRAdapterImpl::getBTD(const ZelWstring& name, ZelWstring& content, ZelWstring& uri) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::getBTD);
     JavaTrace trace("ZelISRAdapterImpl::getBTD", name);
     JavaCall call(trace);
     jstring n = call.java(name);
@@ -344,6 +374,7 @@ void ZelISRAdapterImpl::getBTD(const ZelWstring& name, ZelWstring& content, ZelW
 }
 
 void ZelISRAdapterImpl::deleteBTD(const ZelWstring& name) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::deleteBTD);
     JavaTrace trace("ZelISRAdapterImpl::deleteBTD", name);
     JavaCall call(trace);
     jstring n = call.java(name);
@@ -352,6 +383,7 @@ void ZelISRAdapterImpl::deleteBTD(const ZelWstring& name) {
 }
 
 void ZelISRAdapterImpl::listBTDs(std::vector<ZelWstring>& uris) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::listBTDs);
     JavaTrace trace("ZelISRAdapterImpl::listBTDs");
     JavaCall call(trace);
     auto array = call.callObject<jobjectArray>(kGetBTDs, Null::Tested, iJavaAdapter.get(),
@@ -372,6 +404,7 @@ void ZelISRAdapterImpl::listBTDs(std::vector<ZelWstring>& uris) {
 }
 
 std::vector<ZelWstring> ZelISRAdapterImpl::getBTDNames(ZelWstring& names) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::getBTDNames);
     JavaTrace trace("ZelISRAdapterImpl::getBTDNames");
     JavaCall call(trace);
     auto array = call.callObject<jobjectArray>(kGetBTDs, Null::Tested, iJavaAdapter.get(),
@@ -406,6 +439,7 @@ std::vector<ZelWstring> ZelISRAdapterImpl::getBTDNames(ZelWstring& names) {
 void ZelISRAdapterImpl::setRepositoryDetails(const ZelWstring& first, const ZelWstring& second,
                                              const ZelWstring& third, bool flag, const ZelWstring& fourth,
                                              const ZelWstring& fifth, int number) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::setRepositoryDetails);
     // The settings can carry credentials: the entry record shows them masked, and a failure that
     // repeats them (in a Java exception's message, cause, trace text or inserts) carries the mask
     // in their place. A call that succeeds pays nothing for the second.
@@ -426,6 +460,7 @@ void ZelISRAdapterImpl::setRepositoryDetails(const ZelWstring& first, const ZelW
 }
 
 void ZelISRAdapterImpl::migratePoliciesFromISR() {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::migratePoliciesFromISR);
     JavaTrace trace("ZelISRAdapterImpl::migratePoliciesFromISR");
     JavaCall call(trace);
     jobject migration = call.callStaticObject("ISRMigration_getInstance", Null::Tested,
@@ -437,6 +472,7 @@ void ZelISRAdapterImpl::migratePoliciesFromISR() {
 
 void ZelISRAdapterImpl::stopMessageFlow(const ZelWstring& first, const ZelWstring& second,
                                         const ZelWstring& third, const ZelWstring& fourth) {
+    zel::OperationStats stats(ZelISRRegistry::JvmBacked, ZelISROperation::stopMessageFlow);
     JavaTrace trace("ZelISRAdapterImpl::stopMessageFlow", first, second, third, fourth);
     JavaCall call(trace);
     jstring a = call.java(first);

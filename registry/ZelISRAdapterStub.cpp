@@ -7,6 +7,7 @@
 #include "ZelLog.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelNameList.hpp"
+#include "ZelOperationStats.hpp"
 #include "ZelOperationTrace.hpp"
 #include "ZelRaise.hpp"
 #include "ZelTrace.hpp"
@@ -67,6 +68,7 @@ ZelISRAdapterStub::PolicyRecord* ZelISRAdapterStub::findPolicy(const ZelWstring&
 
 void ZelISRAdapterStub::createPolicy(const ZelWstring& type, const ZelWstring& name,
                                      const ZelWstring& content, ZelWstring& uri) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::createPolicy);
     zel::InMemoryTrace trace("ZelISRAdapterStub::createPolicy", type, name, content, uri);
     PolicyGroup& group = iPolicies[type];
     if (group.find(name) != group.end()) {
@@ -86,6 +88,7 @@ void ZelISRAdapterStub::createPolicy(const ZelWstring& type, const ZelWstring& n
 
 void ZelISRAdapterStub::updatePolicy(const ZelWstring& type, const ZelWstring& name,
                                      const ZelWstring& content, ZelWstring& uri) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::updatePolicy);
     zel::InMemoryTrace trace("ZelISRAdapterStub::updatePolicy", type, name, content, uri);
     PolicyRecord* record = findPolicy(type, name);
     if (record == nullptr) {
@@ -96,6 +99,7 @@ void ZelISRAdapterStub::updatePolicy(const ZelWstring& type, const ZelWstring& n
 }
 
 bool ZelISRAdapterStub::policyExists(const ZelWstring& type, const ZelWstring& name) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::policyExists);
     zel::InMemoryTrace trace("ZelISRAdapterStub::policyExists", type, name);
     const bool exists = findPolicy(type, name) != nullptr;
     trace.result(exists);
@@ -104,6 +108,7 @@ bool ZelISRAdapterStub::policyExists(const ZelWstring& type, const ZelWstring& n
 
 void ZelISRAdapterStub::getPolicy(const ZelWstring& type, const ZelWstring& name, ZelWstring& content,
                                   ZelWstring& uri) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::getPolicy);
     zel::InMemoryTrace trace("ZelISRAdapterStub::getPolicy", type, name);
     PolicyRecord* record = findPolicy(type, name);
     if (record == nullptr) {
@@ -114,6 +119,7 @@ void ZelISRAdapterStub::getPolicy(const ZelWstring& type, const ZelWstring& name
 }
 
 void ZelISRAdapterStub::deletePolicy(const ZelWstring& type, const ZelWstring& name) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::deletePolicy);
     zel::InMemoryTrace trace("ZelISRAdapterStub::deletePolicy", type, name);
     auto group = iPolicies.find(type);
     if (group == iPolicies.end()) {
@@ -127,6 +133,7 @@ void ZelISRAdapterStub::deletePolicy(const ZelWstring& type, const ZelWstring& n
 }
 
 std::vector<ZelWstring> ZelISRAdapterStub::getPolicyNames(const ZelWstring& type, ZelWstring& names) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::getPolicyNames);
     zel::InMemoryTrace trace("ZelISRAdapterStub::getPolicyNames", type, names);
     std::vector<ZelWstring> result;
     auto group = iPolicies.find(type);
@@ -142,6 +149,7 @@ std::vector<ZelWstring> ZelISRAdapterStub::getPolicyNames(const ZelWstring& type
 // ---- business transaction definitions ----
 
 void ZelISRAdapterStub::createBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::createBTD);
     zel::InMemoryTrace trace("ZelISRAdapterStub::createBTD", name, content, uri);
     auto record = iBTDs.find(name);
     if (record != iBTDs.end()) {
@@ -162,6 +170,7 @@ void ZelISRAdapterStub::createBTD(const ZelWstring& name, const ZelWstring& cont
 }
 
 void ZelISRAdapterStub::updateBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::updateBTD);
     zel::InMemoryTrace trace("ZelISRAdapterStub::updateBTD", name, content, uri);
     auto record = iBTDs.find(name);
     if (record == iBTDs.end()) {
@@ -173,6 +182,7 @@ void ZelISRAdapterStub::updateBTD(const ZelWstring& name, const ZelWstring& cont
 }
 
 bool ZelISRAdapterStub::btdExists(const ZelWstring& name) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::btdExists);
     zel::InMemoryTrace trace("ZelISRAdapterStub::btdExists", name);
     const bool exists = iBTDs.find(name) != iBTDs.end();
     trace.result(exists);
@@ -180,6 +190,7 @@ bool ZelISRAdapterStub::btdExists(const ZelWstring& name) {
 }
 
 void ZelISRAdapterStub::getBTD(const ZelWstring& name, ZelWstring& content, ZelWstring& uri) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::getBTD);
     zel::InMemoryTrace trace("ZelISRAdapterStub::getBTD", name, content, uri);
     auto record = iBTDs.find(name);
     if (record == iBTDs.end()) storeFailure(trace, __LINE__, iBTDReadFailure, kBTDMissing, name);
@@ -188,6 +199,7 @@ void ZelISRAdapterStub::getBTD(const ZelWstring& name, ZelWstring& content, ZelW
 }
 
 void ZelISRAdapterStub::deleteBTD(const ZelWstring& name) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::deleteBTD);
     zel::InMemoryTrace trace("ZelISRAdapterStub::deleteBTD", name);
     auto record = iBTDs.find(name);
     if (record == iBTDs.end()) storeFailure(trace, __LINE__, iBTDReadFailure, kBTDMissing, name);
@@ -195,6 +207,7 @@ void ZelISRAdapterStub::deleteBTD(const ZelWstring& name) {
 }
 
 void ZelISRAdapterStub::listBTDs(std::vector<ZelWstring>& uris) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::listBTDs);
     zel::InMemoryTrace trace("ZelISRAdapterStub::listBTDs");
     uris.reserve(uris.size() + iBTDs.size());
     for (const auto& entry : iBTDs) {
@@ -204,6 +217,7 @@ void ZelISRAdapterStub::listBTDs(std::vector<ZelWstring>& uris) {
 }
 
 std::vector<ZelWstring> ZelISRAdapterStub::getBTDNames(ZelWstring& names) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::getBTDNames);
     zel::InMemoryTrace trace("ZelISRAdapterStub::getBTDNames");
     std::vector<ZelWstring> result;
     result.reserve(iBTDs.size());
@@ -224,26 +238,39 @@ void ZelISRAdapterStub::reset() {
 
 // ---- operations the in-memory registry does not serve: no effect, no record ----
 
-void ZelISRAdapterStub::migratePoliciesFromISR() {}
+void ZelISRAdapterStub::migratePoliciesFromISR() {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::migratePoliciesFromISR);
+}
 
 void ZelISRAdapterStub::setRepositoryDetails(const ZelWstring&, const ZelWstring&, const ZelWstring&, bool,
-                                             const ZelWstring&, const ZelWstring&, int) {}
+                                             const ZelWstring&, const ZelWstring&, int) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::setRepositoryDetails);
+}
 
-void ZelISRAdapterStub::createService(const ZelWstring&, const ZelWstring&, const ZelWstring&) {}
+void ZelISRAdapterStub::createService(const ZelWstring&, const ZelWstring&, const ZelWstring&) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::createService);
+}
 
 std::vector<ZelISRService> ZelISRAdapterStub::getServices() {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::getServices);
     return {};
 }
 
 bool ZelISRAdapterStub::getService(const ZelWstring&, ZelISRService&) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::getService);
     return false;
 }
 
 bool ZelISRAdapterStub::serviceExists(const ZelWstring&, const ZelWstring&) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::serviceExists);
     return false;
 }
 
-void ZelISRAdapterStub::deleteService(const ZelWstring&) {}
+void ZelISRAdapterStub::deleteService(const ZelWstring&) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::deleteService);
+}
 
 void ZelISRAdapterStub::stopMessageFlow(const ZelWstring&, const ZelWstring&, const ZelWstring&,
-                                        const ZelWstring&) {}
+                                        const ZelWstring&) {
+    zel::OperationStats stats(ZelISRRegistry::InMemory, ZelISROperation::stopMessageFlow);
+}

@@ -1,0 +1,144 @@
+// The counting of one registry operation: its call when it starts; its outcome, and its duration
+// when timed, when it ends. Each thread counts into a block of its own (ZelThreadBlocks), with
+// plain loads and stores: no line that another thread writes, no lock, no allocation after the
+// thread's first operation. zelisrStats() sums the blocks.
+//
+// Compiled out (every member empty) with ZELISR_STATS=0, which only the benchmarks' comparison
+// build uses.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+
+#include "ZelISRStats.hpp"
+#include "ZelThreadBlocks.hpp"
+
+#ifndef ZELISR_STATS
+#define ZELISR_STATS 1
+#endif
+
+namespace zel {
+
+// Log-linear buckets of nanoseconds: 0..15 exact, then 8 per power of two up to 2^40 ns
+// (about 18 minutes); longer durations share the last bucket.
+constexpr unsigned kLinearBuckets = 16;
+constexpr unsigned kSubBuckets = 8;
+constexpr unsigned kTopExponent = 40;
+constexpr unsigned kLatencyBuckets = kLinearBuckets + (kTopExponent - 4) * kSubBuckets;
+// The in-memory registry times one call in this many on each thread.
+constexpr unsigned kInMemoryTimedEvery = 16;
+
+using StatsCount = std::atomic<std::uint64_t>;
+
+inline unsigned latencyBucket(std::uint64_t nanoseconds) noexcept {
+    if (nanoseconds < kLinearBuckets) return static_cast<unsigned>(nanoseconds);
+    unsigned exponent = 63U - static_cast<unsigned>(__builtin_clzll(nanoseconds));
+    if (exponent >= kTopExponent) return kLatencyBuckets - 1;
+    const auto sub = static_cast<unsigned>(nanoseconds >> (exponent - 3)) & (kSubBuckets - 1);
+    return kLinearBuckets + (exponent - 4) * kSubBuckets + sub;
+}
+
+// The largest duration that falls into the bucket.
+std::uint64_t latencyBucketUpper(unsigned bucket) noexcept;
+
+struct OperationCounters {
+    StatsCount iCalls{0};
+    StatsCount iSuccesses{0};
+    StatsCount iFailures[kZelISRFailures] = {};
+    StatsCount iTimed{0};
+    StatsCount iTotal{0};
+    StatsCount iMax{0};
+    StatsCount iMaxEpoch{0};  // the reset epoch iMax belongs to
+    StatsCount iBuckets[kLatencyBuckets] = {};
+};
+
+struct StatsBlock {
+    OperationCounters iOperations[kZelISRRegistries][kZelISROperations];
+    unsigned iUntilTimed = 0;  // in-memory calls of the thread before the next timed one
+    std::atomic<bool> iTaken{true};
+    StatsBlock* iNext = nullptr;
+};
+
+// Written only by the block's own thread: no read-modify-write is needed.
+inline void bump(StatsCount& count, std::uint64_t by = 1) noexcept {
+    count.store(count.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+}
+
+extern thread_local StatsBlock* tStatsBlock;
+extern std::atomic<std::uint64_t> gStatsEpoch;
+
+// The calling thread's block, taken on its first operation; after its thread-local clean-up,
+// a block for this call alone (given back by the caller, oneCall true). Null when memory is out.
+StatsBlock* takeStatsBlock(bool& oneCall) noexcept;
+void giveBackStatsBlock(StatsBlock* block) noexcept;
+// The failure kind of the exception that is unwinding the operation.
+ZelISRFailure unwindingFailure(ZelISRRegistry registry) noexcept;
+// Called by the raise procedure just before it throws.
+void noteRaised(std::uint32_t messageNumber, bool fatal) noexcept;
+// A JVM-backed adapter's construction has begun, or has failed.
+void noteJvmConstruction(bool failed) noexcept;
+void recordLatency(OperationCounters& counters, std::uint64_t nanoseconds) noexcept;
+
+inline std::uint64_t statsNow() noexcept {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+#if ZELISR_STATS
+class OperationStats {
+public:
+    OperationStats(ZelISRRegistry registry, ZelISROperation operation) noexcept : iRegistry(registry) {
+        StatsBlock* block = tStatsBlock;
+        if (block == nullptr) {
+            block = takeStatsBlock(iOneCall);
+            if (block == nullptr) return;
+        }
+        iBlock = block;
+        iCounters = &block->iOperations[static_cast<unsigned>(registry)][static_cast<unsigned>(operation)];
+        bump(iCounters->iCalls);
+        iUncaught = std::uncaught_exceptions();
+        if (registry == ZelISRRegistry::InMemory) {
+            if (block->iUntilTimed != 0) {
+                --block->iUntilTimed;
+                return;
+            }
+            block->iUntilTimed = kInMemoryTimedEvery - 1;
+        }
+        iStart = statsNow();
+        iTimed = true;
+    }
+    ~OperationStats() {
+        if (iCounters == nullptr) return;
+        if (iTimed) recordLatency(*iCounters, statsNow() - iStart);
+        // Release: a snapshot that reads the outcome also reads the call.
+        StatsCount& outcome = std::uncaught_exceptions() > iUncaught
+                                  ? iCounters->iFailures[static_cast<unsigned>(unwindingFailure(iRegistry))]
+                                  : iCounters->iSuccesses;
+        outcome.store(outcome.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        if (iOneCall) giveBackStatsBlock(iBlock);
+    }
+    OperationStats(const OperationStats&) = delete;
+    OperationStats& operator=(const OperationStats&) = delete;
+
+private:
+    OperationCounters* iCounters = nullptr;
+    StatsBlock* iBlock = nullptr;
+    std::uint64_t iStart = 0;
+    int iUncaught = 0;
+    ZelISRRegistry iRegistry;
+    bool iTimed = false;
+    bool iOneCall = false;
+};
+#else
+class OperationStats {
+public:
+    OperationStats(ZelISRRegistry, ZelISROperation) noexcept {}
+    OperationStats(const OperationStats&) = delete;
+    OperationStats& operator=(const OperationStats&) = delete;
+};
+#endif
+
+}  // namespace zel
