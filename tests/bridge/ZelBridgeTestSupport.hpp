@@ -18,22 +18,7 @@
 #include "ZelJniReturn.hpp"
 #include "ZelLog.hpp"
 #include "ZelTestJvm.hpp"
-
-// Printed as L"..." with every code unit outside printable ASCII as \x{...}, so that surrogates
-// and U+0000 show.
-inline void PrintTo(const ZelWstring& text, std::ostream* out) {
-    *out << "L\"";
-    for (const wchar_t unit : text.str()) {
-        // NOLINTNEXTLINE(bugprone-signed-char-misuse): wchar_t is a 32-bit code unit, not a char
-        const auto value = static_cast<std::uint32_t>(unit);
-        if (value >= 0x20 && value < 0x7F && value != '\\' && value != '"') {
-            *out << static_cast<char>(value);
-        } else {
-            *out << "\\x{" << std::hex << value << std::dec << '}';
-        }
-    }
-    *out << '"';
-}
+#include "ZelTestText.hpp"
 
 namespace zelbridge {
 

@@ -18,11 +18,12 @@
 #include "ZelMessageNumbers.hpp"
 #include "ZelRaisedBy.hpp"
 #include "ZelTestJvm.hpp"
+#include "ZelTestText.hpp"
 #include "ZelWstring.hpp"
 
 namespace zelfault {
 
-using Strings = std::vector<std::string>;
+using zeltest::Strings;
 
 using zelcall::Fault;
 using zelcall::kKnownClass;

@@ -16,7 +16,7 @@
 
 namespace {
 
-using Strings = std::vector<std::string>;
+using zeltest::Strings;
 using zeljvm::raisedBy;
 using zeljvm::utf8;
 

@@ -25,13 +25,6 @@ ZelISRAdapterImpl& jvmAdapter() {
     return *adapter;
 }
 
-std::vector<std::string> utf8(const std::vector<ZelWstring>& texts) {
-    std::vector<std::string> result;
-    result.reserve(texts.size());
-    for (const ZelWstring& text : texts) result.push_back(text.toUtf8());
-    return result;
-}
-
 std::vector<std::optional<std::string>> optionals(const std::vector<std::string>& texts) {
     return std::vector<std::optional<std::string>>(texts.begin(), texts.end());
 }

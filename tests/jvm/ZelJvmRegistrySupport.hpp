@@ -13,6 +13,7 @@
 #include "ZelISRAdapterImpl.hpp"
 #include "ZelRaisedBy.hpp"
 #include "ZelTestJvm.hpp"
+#include "ZelTestText.hpp"
 #include "ZelWstring.hpp"
 
 namespace zeljvm {
@@ -21,7 +22,9 @@ namespace zeljvm {
 // use. Raises what isrAdapter raises; a std::runtime_error when the adapter is another kind.
 ZelISRAdapterImpl& jvmAdapter();
 
-std::vector<std::string> utf8(const std::vector<ZelWstring>& texts);
+using zeltest::Strings;
+using zeltest::utf8;
+using zeltest::wide;
 std::vector<std::optional<std::string>> optionals(const std::vector<std::string>& texts);
 
 // A native exception caught with its details (ZelRaisedBy.hpp).
