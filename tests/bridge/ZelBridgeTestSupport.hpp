@@ -1,4 +1,4 @@
-// Shared pieces of the bridge tests: a fixture that runs each test in a local frame, managers
+// Shared pieces of the bridge tests: a fixture that runs each test in a local frame (ZelJvmFixture), managers
 // with and without known exceptions, and small JNI helpers.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include "ZelJNI.hpp"
 #include "ZelJniManager.hpp"
 #include "ZelJniReturn.hpp"
+#include "ZelJvmFixture.hpp"
 #include "ZelLog.hpp"
 #include "ZelTestJvm.hpp"
 #include "ZelTestText.hpp"
@@ -37,19 +38,9 @@ private:
 };
 
 // Each test runs in its own local frame on the main thread.
-class BridgeTest : public ::testing::Test {
+class BridgeTest : public ZelJvmFixture {
 protected:
-    void SetUp() override {
-        iEnv = zelTestEnv();
-        ASSERT_EQ(iEnv->PushLocalFrame(64), JNI_OK);
-    }
-    void TearDown() override {
-        EXPECT_FALSE(iEnv->ExceptionCheck()) << "a Java exception was left pending";
-        zelTakeJavaException(iEnv);
-        iEnv->PopLocalFrame(nullptr);
-    }
-
-    JNIEnv* iEnv = nullptr;
+    BridgeTest() : ZelJvmFixture({64, false}) {}
 };
 
 // Runs body on a new native thread and waits for it.

@@ -11,6 +11,7 @@
 
 #include "ZelException.hpp"
 #include "ZelISRAdapterImpl.hpp"
+#include "ZelJvmAdapterFixture.hpp"
 #include "ZelRaisedBy.hpp"
 #include "ZelTestJvm.hpp"
 #include "ZelTestText.hpp"
@@ -18,9 +19,10 @@
 
 namespace zeljvm {
 
-// The JVM-backed adapter of the process (container kind 2, broker "broker"), created on first
-// use. Raises what isrAdapter raises; a std::runtime_error when the adapter is another kind.
-ZelISRAdapterImpl& jvmAdapter();
+// The JVM-backed adapter of the process (ZelJvmAdapterFixture.hpp).
+inline ZelISRAdapterImpl& jvmAdapter() {
+    return zelJvmAdapter();
+}
 
 using zeltest::Strings;
 using zeltest::utf8;
@@ -39,17 +41,11 @@ jobject newThrowable(JNIEnv* env, const char* javaClass, const std::string& mess
 void returnBoolean(const std::string& key, bool value);
 void returnString(const std::string& key, const std::string& value);
 
-// A test against the scripted jar: Script.reset() (no rules, empty store, recording on),
-// add-context on, and the process-wide JVM-backed adapter.
-class JvmAdapterTest : public ::testing::Test {
+// A test against the scripted jar: Script.reset() (no rules, empty store, recording on) before
+// and after, add-context on, and the process-wide JVM-backed adapter.
+class JvmAdapterTest : public ZelJvmAdapterFixture {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    ZelISRAdapterImpl& adapter() { return *iAdapter; }
-
-private:
-    ZelISRAdapterImpl* iAdapter = nullptr;
+    JvmAdapterTest() : ZelJvmAdapterFixture({0, true}) {}
 };
 
 }  // namespace zeljvm
