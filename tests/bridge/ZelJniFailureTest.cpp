@@ -106,4 +106,41 @@ TEST_F(BridgeTest, ManagerWhoseGlobalReferenceFailsRaisesASetupFailure) {
     }
 }
 
+// A class of a lookup table whose binary name cannot be made for the named loader (NewString) or
+// whose global reference cannot be made: not found, the rest of the table filled, nothing pending
+// and nothing counted for it. (A loader is named, so that the lookup makes no global reference of
+// its own before the classes'.)
+TEST_F(BridgeTest, LookupWhoseStringOrGlobalReferenceFailsReportsTheClass) {
+    for (const ZelJniFunction function : {ZelJniFunction::NewString, ZelJniFunction::NewGlobalRef}) {
+        SCOPED_TRACE(function == ZelJniFunction::NewString ? "NewString" : "NewGlobalRef");
+        const zelbridge::LocalFrame frame(iEnv, 16);
+        ZelJNI::setISRClassLoader(iEnv, zelbridge::systemClassLoader(iEnv));
+        jclass string = nullptr;
+        jclass integer = nullptr;
+        ZelJNI::ClassInfo table[] = {{&string, "java/lang/String", nullptr, nullptr, nullptr, 0},
+                                     {&integer, "java/lang/Integer", nullptr, nullptr, nullptr, 0},
+                                     {}};
+        const std::int64_t before = ZelJNI::liveGlobalRefs();
+        {
+            ZelJniInterposer interposer(iEnv);
+            interposer.failAfter(function, 0);
+            try {
+                ZelJNI::findClassesAndMethodsUsingISRClassLoader(table, iEnv);
+                ADD_FAILURE() << "nothing was raised";
+            } catch (const ZelJNI::Failure& failure) {
+                EXPECT_EQ(failure.iKind, ZelJNI::Failure::Class);
+                EXPECT_EQ(failure.iClassName, "java/lang/String");
+            }
+            EXPECT_EQ(interposer.failures(function), 1);
+            EXPECT_EQ(interposer.openFrames(), 0);
+        }
+        EXPECT_FALSE(iEnv->ExceptionCheck());
+        EXPECT_EQ(string, nullptr);
+        ASSERT_NE(integer, nullptr);
+        EXPECT_EQ(ZelJNI::liveGlobalRefs(), before + 1);
+        ZelJNI::deleteGlobalRef(iEnv, integer);
+        ZelJNI::setISRClassLoader(iEnv, nullptr);
+    }
+}
+
 }  // namespace
