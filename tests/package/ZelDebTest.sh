@@ -150,7 +150,7 @@ for package in libzelplatform1 libzelisr1 zelisr-host; do
   loads_jvm=no
   for binary in $(dpkg-deb --fsys-tarfile "${deb[$package]}" | tar -t | grep -E '\.so\.[0-9.]+$|/bin/'); do
     [ -f "$root/$binary" ] && [ ! -L "$root/$binary" ] || continue
-    readelf -d "$root/$binary" | grep -q 'NEEDED.*\[libjvm\.so\]' && loads_jvm=yes
+    if grep -q 'NEEDED.*\[libjvm\.so\]' <<<"$(readelf -d "$root/$binary")"; then loads_jvm=yes; fi
   done
   if has_dependency "$package" Depends openjdk-17-jre-headless; then depends_jre=yes; else depends_jre=no; fi
   [ "$loads_jvm" = "$depends_jre" ] || fail "$package: loads libjvm: $loads_jvm, depends on openjdk-17-jre-headless: $depends_jre"
