@@ -1,4 +1,4 @@
-// The bridge's answers to JNI functions that fail (NewString, GetStringRegion, NewGlobalRef), made
+// The bridge's answers to JNI functions that fail (NewString, NewGlobalRef), made
 // to fail on the real JVM through ZelJniInterposer: the right native exception, nothing pending
 // afterwards, no local frame left open and no global reference left behind.
 #include <cstddef>
@@ -57,31 +57,6 @@ TEST_F(BridgeTest, NewStringThatFailsRaisesAConversionFailure) {
             EXPECT_EQ(interposer.failures(ZelJniFunction::NewString), 1);
             EXPECT_EQ(interposer.openFrames(), 0);
         }
-    }
-}
-
-// A read of a long string in pieces stops at the first piece that fails, wherever it is.
-TEST_F(BridgeTest, GetStringRegionThatFailsRaisesAConversionFailure) {
-    const PlainManager manager;
-    // (length, reads that succeed first): a later piece exists only where the text is read in
-    // pieces through the stack (wchar_t of 32 bits), for the long text.
-    std::vector<std::pair<std::size_t, int>> cases{{3, 0}, {1000, 0}, {40000, 0}};
-    if (sizeof(wchar_t) == 4) cases.insert(cases.end(), {{40000, 1}, {40000, 10}});
-    for (const auto& [length, pass] : cases) {
-        SCOPED_TRACE(std::to_string(length) + " characters, piece " + std::to_string(pass + 1));
-        jstring java = manager.ZelWstringTojavaString(iEnv, textOf(length));
-        ZelJniInterposer interposer(iEnv);
-        interposer.failAfter(ZelJniFunction::GetStringRegion, pass);
-        // The reference handed over for release goes whether the conversion fails or not.
-        const auto raised =
-            raisedBy<ZelRecoverableException>([&] { manager.javaStringToZelWstring(iEnv, java, true); });
-        ASSERT_TRUE(raised);
-        EXPECT_EQ(raised->details.messageNumber(), ZelMessageNumbers::iConversionFailure);
-        EXPECT_EQ(raised->details.functionName(), "ZelJniManager::javaStringToZelWstring");
-        EXPECT_EQ(raised->inserts, (std::vector<std::string>{"GetStringRegion failed", kManagerName}));
-        EXPECT_FALSE(iEnv->ExceptionCheck());
-        EXPECT_EQ(interposer.calls(ZelJniFunction::GetStringRegion), pass + 1) << "read on after a failure";
-        EXPECT_EQ(interposer.deletedLocalRefs(), 1);
     }
 }
 

@@ -145,25 +145,33 @@ TEST_F(JvmJniFailureTest, ArgumentThatCannotBeMadeAJavaStringRaisesAConversionFa
     EXPECT_FALSE(adapter().serviceExists(L"billing", L"finance"));
 }
 
-// A Java result that cannot be read: a conversion failure, and the out-parameters keep what they
-// held.
-TEST_F(JvmJniFailureTest, ResultThatCannotBeReadRaisesAConversionFailure) {
-    ZelWstring uri;
-    adapter().createBTD(L"orders", L"<btd>orders</btd>", uri);
-    ZelWstring content(L"before");
-    ZelWstring readUri(L"before");
-    ZelJniInterposer interposer(zelTestEnv());
-    interposer.failAfter(ZelJniFunction::GetStringRegion, 0);
-    const auto raised =
-        raisedBy<ZelRecoverableException>([&] { adapter().getBTD(L"orders", content, readUri); });
-    ASSERT_TRUE(raised);
-    EXPECT_EQ(raised->details.messageNumber(), ZelMessageNumbers::iConversionFailure);
-    EXPECT_EQ(raised->details.functionName(), "ZelJniManager::javaStringToZelWstring");
-    ASSERT_FALSE(raised->inserts.empty());
-    EXPECT_EQ(raised->inserts[0], "GetStringRegion failed");
-    expectClean(interposer);
-    EXPECT_EQ(content, ZelWstring(L"before"));
-    EXPECT_EQ(readUri, ZelWstring(L"before"));
+// A Java failure whose texts cannot be read (GetStringRegion failing under the checker, for the
+// exception's class name, its message, its stack trace in turn) is raised all the same, each
+// text that could not be read as "<unknown>" (the trace text as none), nothing pending.
+TEST_F(JvmJniFailureTest, FailureWhoseTextsCannotBeReadIsRaisedWithWhatCouldBe) {
+    const std::string label = "PolicyRespositoryManager_btdExists";
+    struct Case {
+        int pass;
+        Strings texts;
+        bool trace;
+    };
+    const std::vector<Case> cases{{0, {"<unknown>", "no such store"}, true},
+                                  {1, {"java.lang.RuntimeException", "<unknown>"}, true},
+                                  {2, {"java.lang.RuntimeException", "no such store"}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("read " + std::to_string(c.pass + 1) + " fails");
+        ZelScript::failRuntime("ISRAdapter.btdExists", std::string("no such store"));
+        ZelJniInterposer interposer(zelTestEnv());
+        interposer.failAfter(ZelJniFunction::GetStringRegion, c.pass);
+        const auto raised = raisedBy<ZelRecoverableException>([&] { adapter().btdExists(L"orders"); });
+        ASSERT_TRUE(raised);
+        EXPECT_EQ(raised->details.messageNumber(), ZelMessageNumbers::iCallFailure);
+        EXPECT_EQ(raised->inserts,
+                  (Strings{"Error Making JNI Call: " + label, label, c.texts[0], c.texts[1]}));
+        EXPECT_EQ(raised->details.traceText().empty(), !c.trace);
+        expectClean(interposer);
+        EXPECT_EQ(interposer.failures(ZelJniFunction::GetStringRegion), 1);
+    }
 }
 
 }  // namespace

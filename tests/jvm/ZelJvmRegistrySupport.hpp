@@ -1,6 +1,7 @@
-// Helpers of the real-JVM tests of the JVM-backed registry: the process-wide JVM-backed adapter
-// with a test fixture around it, a native exception caught with its details, and two Script
-// rules in a shorter form. The JVM and Script itself come from ZelTestJvm.hpp.
+// Helpers of the real-JVM tests of the JVM-backed registry: their fixture (ZelJvmAdapterFixture.hpp
+// around the process-wide JVM-backed adapter, zelJvmAdapter()), a native exception caught with
+// its details, and two Script rules in a shorter form. The JVM and Script itself come from
+// ZelTestJvm.hpp.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,11 +19,6 @@
 #include "ZelWstring.hpp"
 
 namespace zeljvm {
-
-// The JVM-backed adapter of the process (ZelJvmAdapterFixture.hpp).
-inline ZelISRAdapterImpl& jvmAdapter() {
-    return zelJvmAdapter();
-}
 
 using zeltest::Strings;
 using zeltest::utf8;
