@@ -99,6 +99,10 @@ struct JavaMethodEntry {
     bool isStatic;
 };
 
+// The capacity of every local frame that the registry pushes: an operation's (JavaCall), the
+// adapter's destruction and the reading of a known exception.
+constexpr jint kFrameCapacity = 10;
+
 constexpr std::size_t kJavaClassCount = static_cast<std::size_t>(JavaClass::Count);
 constexpr std::size_t kJavaMethodCount = static_cast<std::size_t>(JavaMethod::Count);
 
