@@ -5,6 +5,7 @@
 
 #include "ZelHostCommands.hpp"
 #include "ZelHostInput.hpp"
+#include "ZelJvmLoader.hpp"
 
 namespace {
 
@@ -94,6 +95,13 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
                 return false;
             }
             options.classpath = value;
+        } else if (name == "--jvm") {
+            if (!takeValue()) return false;
+            if (value.empty()) {
+                error = "--jvm needs a non-empty value";
+                return false;
+            }
+            options.jvm = value;
         } else if (name == "--jvm-option") {
             if (!takeValue()) return false;
             options.jvmOptions.push_back(value);
@@ -129,6 +137,11 @@ void zelHostWriteHelp(std::ostream& out, const std::string& defaultClasspath) {
            "  --classpath PATH     class path of the JVM-backed registry (default: the reference\n"
            "                       registry jar, "
         << (defaultClasspath.empty() ? std::string("not built") : defaultClasspath)
+        << ")\n"
+           "  --jvm PATH           the JVM to load: its library (libjvm.so, jvm.dll) or a Java\n"
+           "                       home holding it (default: JAVA_HOME, else the JDK of the\n"
+           "                       build"
+        << (zelBuildJavaHome().empty() ? std::string() : ", " + zelBuildJavaHome())
         << ")\n"
            "  --jvm-option OPT     pass OPT to the JVM, for example -Xcheck:jni or -Xmx256m;\n"
            "                       may be repeated\n"

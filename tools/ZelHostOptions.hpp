@@ -13,6 +13,7 @@ struct ZelHostOptions {
     std::string traceFile;  // empty: standard error
     std::string classpath;  // empty: the reference registry jar
     std::vector<std::string> jvmOptions;
+    std::string jvm;  // the JVM library or a Java home; empty: JAVA_HOME, else the build's JDK
     bool verbose = false;
     bool help = false;
     std::string script;  // empty or "-": standard input
