@@ -14,22 +14,20 @@
 constexpr std::size_t ZelJniReturn::iStackTraceLimit;
 #endif
 
-// Described first, then offered to the catalogue: the hook may record it as a known exception.
+// The checker's state starts afresh; the hook may record the exception as a known one.
 bool ZelJniReturn::takeException() {
-    zel::JavaThrowable thrown = zel::takePendingThrowable(iEnv);
-    // A checker asked again starts afresh.
     iExceptionHolder.reset(iEnv);
     iKnown = 0;
     iMessageNumber = 0;
     iAddContext = false;
+    zel::JavaThrowable thrown = zel::takePendingThrowable(iEnv, [this](jthrowable exception) {
+        iManager.checkForKnownExceptions(iEnv, exception, *this);
+        return iKnown != 0;
+    });
     iFatal = thrown.fatal;
     iFirstText = std::move(thrown.className);
     iSecondText = std::move(thrown.message);
     iStackTrace = std::move(thrown.stackTrace);
-    if (thrown.reference.get() != nullptr) {
-        iManager.checkForKnownExceptions(iEnv, thrown.reference.get(), *this);
-        zel::clearPending(iEnv);  // a hook is to clear what it causes; nothing stays pending
-    }
     return true;
 }
 

@@ -73,8 +73,8 @@ public:
     ///         read from Java.
     const ZelWstring& secondText() const noexcept { return iSecondText; }
     /// \return the exception's stack trace as Throwable.printStackTrace prints it, causes
-    ///         included, cut at iStackTraceLimit characters (a line saying so follows); empty when
-    ///         the trace cannot be read.
+    ///         included, cut at iStackTraceLimit characters (a line saying so follows); empty for a
+    ///         known exception, and when the trace cannot be read.
     const ZelWstring& stackTrace() const noexcept { return iStackTrace; }
 
     /// The most UTF-16 units kept of a message or a stack trace. A cut never splits a surrogate

@@ -149,21 +149,25 @@ ZelWstring readStackTrace(JNIEnv* env, const JavaRefs& refs, jobject thrown) {
 
 namespace zel {
 
-JavaThrowable takePendingThrowable(JNIEnv* env) {
+JavaThrowable takePendingThrowable(JNIEnv* env, const std::function<bool(jthrowable)>& isKnown) {
     JavaThrowable thrown;
     thrown.reference = LocalRef<jthrowable>(env, env->ExceptionOccurred());
     env->ExceptionClear();
     thrown.className = ZelWstring(kUnknown);
     thrown.message = ZelWstring(kUnknown);
     jthrowable exception = thrown.reference.get();
-    const JavaRefs* refs = exception != nullptr ? javaRefs(env) : nullptr;
-    if (refs == nullptr) return thrown;
+    if (exception == nullptr) return thrown;
 
-    thrown.fatal = env->IsInstanceOf(exception, refs->iError.get()) == JNI_TRUE;
-    const LocalRef type(env, env->GetObjectClass(exception));
-    if (type.get() != nullptr) thrown.className = javaText(env, type.get(), refs->iGetName, false);
-    thrown.message = javaText(env, exception, refs->iGetMessage, true);
-    thrown.stackTrace = readStackTrace(env, *refs, exception);
+    const JavaRefs* refs = javaRefs(env);
+    if (refs != nullptr) {
+        thrown.fatal = env->IsInstanceOf(exception, refs->iError.get()) == JNI_TRUE;
+        const LocalRef type(env, env->GetObjectClass(exception));
+        if (type.get() != nullptr) thrown.className = javaText(env, type.get(), refs->iGetName, false);
+        thrown.message = javaText(env, exception, refs->iGetMessage, true);
+    }
+    thrown.known = isKnown(exception);
+    clearPending(env);
+    if (!thrown.known && refs != nullptr) thrown.stackTrace = readStackTrace(env, *refs, exception);
     return thrown;
 }
 
