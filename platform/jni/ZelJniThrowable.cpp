@@ -13,6 +13,8 @@ namespace {
 
 // Stands in for a text that could not be read from the Java exception.
 constexpr const wchar_t* kUnknown = L"<unknown>";
+// Local references of a stack trace's reading: the writer, the printer, the text and room.
+constexpr jint kStackTraceFrame = 8;
 
 // What describing an exception needs, looked up once for the process. The method identifiers
 // belong to bootstrap classes, which are never unloaded.
@@ -128,7 +130,7 @@ ZelWstring javaText(JNIEnv* env, jobject target, jmethodID method, bool nullIsEm
 // readCut cuts, the note on a line of its own; empty when it cannot be read. Leaves nothing
 // pending.
 ZelWstring readStackTrace(JNIEnv* env, const JavaRefs& refs, jobject thrown) {
-    zel::LocalFrame frame(env, 8);
+    zel::LocalFrame frame(env, kStackTraceFrame);
     if (!frame.pushed()) {
         zel::clearPending(env);
         return ZelWstring();
