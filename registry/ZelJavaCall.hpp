@@ -66,13 +66,7 @@ public:
     // failure raised here.
     template <OperationLevel Level>
     explicit JavaCall(const OperationTrace<Level>& trace, int line = ZEL_CALLER_LINE())
-        : iFunction(trace.function()),
-          iTraceId(trace.id()),
-          iLine(line),
-          iEnv(iEnvironment.get()),
-          iFrame(iEnv, kFrameCapacity) {
-        if (!iFrame.pushed()) check("PushLocalFrame");
-    }
+        : JavaCall(trace.function(), trace.id(), line) {}
     JavaCall(const JavaCall&) = delete;
     JavaCall& operator=(const JavaCall&) = delete;
 
@@ -132,6 +126,15 @@ public:
 
 private:
     static constexpr const char* kNewObject = "NewObject";
+
+    JavaCall(const char* function, ZelTraceId traceId, int line)
+        : iFunction(function),
+          iTraceId(traceId),
+          iLine(line),
+          iEnv(iEnvironment.get()),
+          iFrame(iEnv, kFrameCapacity) {
+        if (!iFrame.pushed()) check("PushLocalFrame");
+    }
 
     // What a call is made on: an object (an instance method), a class (a static method), or a
     // class to create an object of (a constructor).
