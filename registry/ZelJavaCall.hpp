@@ -155,7 +155,10 @@ private:
     struct OnClass {
         jclass type;
         jmethodID id;
-        bool construct;
+    };
+    struct OnNewObject {
+        jclass type;
+        jmethodID id;
     };
 
     // The one body of every call: the raise site, the catalogue entries, the arguments, the JNI
@@ -172,15 +175,16 @@ private:
         return {target.object, instanceMethod(label, target.object, method)};
     }
     OnClass resolve(const char* label, Static target, JavaMethod method) const {
-        return classMethod(label, target.javaClass, method, false);
+        return classMethod<OnClass>(label, target.javaClass, method);
     }
-    OnClass resolve(const char* label, Constructor target, JavaMethod method) const {
-        return classMethod(label, target.javaClass, method, true);
+    OnNewObject resolve(const char* label, Constructor target, JavaMethod method) const {
+        return classMethod<OnNewObject>(label, target.javaClass, method);
     }
-    OnClass classMethod(const char* label, JavaClass javaClass, JavaMethod method, bool construct) const {
+    template <typename On>
+    On classMethod(const char* label, JavaClass javaClass, JavaMethod method) const {
         const ZelISRAdapterJniManager& entries = catalogue();
         jclass type = require(entries, label, javaClass);
-        return {type, require(entries, label, method), construct};
+        return {type, require(entries, label, method)};
     }
 
     // The JNI function for the result type R and the target.
@@ -199,9 +203,12 @@ private:
         if constexpr (std::is_void_v<R>) {
             iEnv->CallStaticVoidMethodA(on.type, on.id, values);
         } else {
-            return static_cast<R>(on.construct ? iEnv->NewObjectA(on.type, on.id, values)
-                                               : iEnv->CallStaticObjectMethodA(on.type, on.id, values));
+            return static_cast<R>(iEnv->CallStaticObjectMethodA(on.type, on.id, values));
         }
+    }
+    template <typename R>
+    R jni(OnNewObject on, const jvalue* values) const {
+        return iEnv->NewObjectA(on.type, on.id, values);
     }
 
     static jvalue javaValue(jobject object) noexcept {
