@@ -4,9 +4,10 @@
 // and a local frame of capacity 10 that is popped on every way out, so no local reference of the
 // operation outlives it. Every Java call goes through one body, invoke(): the catalogue entries,
 // the call, the post-call check under the call's label and, where asked, the null test; every
-// failure is raised from here through the raise procedure, as one of four outcomes: a fatal call failure (a java.lang.Error), a known
-// Java exception (the registry's RzRecoverableException), an ordinary call failure, or an
-// unexpected null result. A catalogue entry that the lookup could not fill is never called.
+// failure is raised from here through the raise procedure, as one of four outcomes: a fatal call
+// failure (a java.lang.Error), a known Java exception (the registry's RzRecoverableException), an
+// ordinary call failure, or an unexpected null result. A catalogue entry that the lookup could
+// not fill is never called. CONTRIBUTING.md follows one failure through these steps.
 #pragma once
 
 #include <jni.h>
