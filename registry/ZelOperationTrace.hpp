@@ -75,7 +75,7 @@ public:
                 exitItem() << iValue << ZelLog::iEnd;
                 break;
             case Result::Text:
-                exitItem() << iText << ZelLog::iEnd;
+                exitItem() << static_cast<const char*>(iPointer) << ZelLog::iEnd;
                 break;
             case Result::Pointer:
                 exitItem() << iPointer << ZelLog::iEnd;
@@ -97,7 +97,7 @@ public:
     void result(std::uint64_t count) noexcept { set(Result::Count, count); }
     void result(const char* text) noexcept {
         iResult = Result::Text;
-        iText = text;
+        iPointer = text;
     }
     void result(const void* pointer) noexcept {
         iResult = Result::Pointer;
@@ -140,8 +140,7 @@ private:
     bool iEntered = false;
     Result iResult = Result::None;
     std::uint64_t iValue = 0;
-    const char* iText = nullptr;
-    const void* iPointer = nullptr;
+    const void* iPointer = nullptr;  // the text or the pointer of the exit record
     const ZelLogSource* iSource = nullptr;  // the log-source form
 };
 
