@@ -140,7 +140,7 @@ private:
     bool iEntered = false;
     Result iResult = Result::None;
     std::uint64_t iValue = 0;
-    const void* iPointer = nullptr;  // the text or the pointer of the exit record
+    const void* iPointer = nullptr;         // the text or the pointer of the exit record
     const ZelLogSource* iSource = nullptr;  // the log-source form
 };
 
