@@ -40,8 +40,10 @@ public:
             ((item << inserts), ...) << ZelLog::iEnd;
         }
     }
-    // The entry and exit records in the form that names a log source (writeEntry, writeExit).
-    OperationTrace(const ZelLogSource& source, const char* function) : iFunction(function), iSource(&source) {
+    // The entry and exit records in the form that names a log source (writeEntry, writeExit);
+    // its exit record carries no value.
+    OperationTrace(const ZelLogSource& source, const char* function)
+        : iFunction(function), iResult(Result::SourceExit), iPointer(&source) {
         static_assert(Level == OperationLevel::Trace, "the log-source form exists at level 3 only");
         if (!enabled()) return;
         iUncaught = std::uncaught_exceptions();
@@ -54,13 +56,12 @@ public:
         switch (iResult) {
             case Result::Omitted:
                 break;
+            case Result::SourceExit:
+                ZelLog::writeExit(*static_cast<const ZelLogSource*>(iPointer), iFunction, iTraceId);
+                break;
             case Result::None:
                 if constexpr (Level == OperationLevel::Trace) {
-                    if (iSource != nullptr) {
-                        ZelLog::writeExit(*iSource, iFunction, iTraceId);
-                    } else {
-                        ZelLog::writeExit(iFunction, iTraceId);
-                    }
+                    ZelLog::writeExit(iFunction, iTraceId);
                 } else {
                     ZelLog::writeDebugExit(iFunction, iTraceId);
                 }
@@ -120,7 +121,7 @@ public:
     }
 
 private:
-    enum class Result : unsigned char { None, Bool, Int, Count, Text, Pointer, Omitted };
+    enum class Result : unsigned char { None, Bool, Int, Count, Text, Pointer, Omitted, SourceExit };
 
     void set(Result kind, std::uint64_t value) noexcept {
         iResult = kind;
@@ -140,8 +141,7 @@ private:
     bool iEntered = false;
     Result iResult = Result::None;
     std::uint64_t iValue = 0;
-    const void* iPointer = nullptr;         // the text or the pointer of the exit record
-    const ZelLogSource* iSource = nullptr;  // the log-source form
+    const void* iPointer = nullptr;  // the exit record's text or pointer, or the log source
 };
 
 using InMemoryTrace = OperationTrace<OperationLevel::Trace>;
