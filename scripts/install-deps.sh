@@ -8,8 +8,8 @@
 set -euo pipefail
 
 # cmake, make, g++: the build; openjdk-17-jdk-headless: jni.h, libjvm and javac for the reference
-# registry jar.
-pkgs=(cmake make g++ openjdk-17-jdk-headless)
+# registry jar; nlohmann-json3-dev: the host program's JSON format (--format json), header only.
+pkgs=(cmake make g++ openjdk-17-jdk-headless nlohmann-json3-dev)
 # dpkg-dev: dpkg-shlibdeps for cpack -G DEB, which also reads the binaries with file; doxygen:
 # the reference documentation in the documentation package.
 package=(dpkg-dev file doxygen)
