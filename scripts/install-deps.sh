@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command needs, only those that are missing.
 #   scripts/install-deps.sh            building the libraries and the host program, and running
-#                                      them (the README's first command): CMake, make, GCC, the JDK
+#                                      them (the README's first command): CMake, make, GCC, the
+#                                      JDK, libedit
 #   scripts/install-deps.sh --package  also building the Debian packages (scripts/package.sh)
 #   scripts/install-deps.sh --bench    also the benchmarks (scripts/bench.sh)
 #   scripts/install-deps.sh --dev      everything the tests, the static analysis and CI need
 set -euo pipefail
 
 # cmake, make, g++: the build; openjdk-17-jdk-headless: jni.h, libjvm and javac for the reference
-# registry jar.
-pkgs=(cmake make g++ openjdk-17-jdk-headless)
+# registry jar; libedit-dev: the host program's line editing, history and completion on a terminal
+# (libedit, BSD licence).
+pkgs=(cmake make g++ openjdk-17-jdk-headless libedit-dev)
 # dpkg-dev: dpkg-shlibdeps for cpack -G DEB, which also reads the binaries with file.
 package=(dpkg-dev file)
 # libbenchmark-dev: Google Benchmark; python3: the benchmark report.
@@ -18,9 +20,9 @@ bench=(libbenchmark-dev python3)
 # libgtest-dev, libgmock-dev: the test suites; abigail-tools: the ABI guard (abidw, abidiff);
 # pkgconf, meson, ninja-build: the hosts that read the packages' pkg-config files; lintian:
 # Debian's checks of the packages; doxygen: the reference documentation (scripts/docs.sh, the
-# zelisr_docs test).
+# zelisr_docs test); tmux: the terminal in which the host program's line editing is tested.
 dev=("${package[@]}" "${bench[@]}" clang libclang-rt-14-dev clang-tidy-14 libgtest-dev libgmock-dev
-     abigail-tools pkgconf meson ninja-build lintian doxygen)
+     abigail-tools pkgconf meson ninja-build lintian doxygen tmux)
 
 for arg in "$@"; do
   case "$arg" in

@@ -94,6 +94,16 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
                 return false;
             }
             options.classpath = value;
+        } else if (name == "--history") {
+            if (!takeValue()) return false;
+            if (value.empty()) {
+                error = "--history needs a non-empty value";
+                return false;
+            }
+            options.historyFile = value;
+        } else if (name == "--no-history") {
+            if (!noValue()) return false;
+            options.noHistory = true;
         } else if (name == "--jvm-option") {
             if (!takeValue()) return false;
             options.jvmOptions.push_back(value);
@@ -101,6 +111,10 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
             error = "unknown option '" + name + "'";
             return false;
         }
+    }
+    if (options.noHistory && !options.historyFile.empty()) {
+        error = "--history and --no-history cannot be given together";
+        return false;
     }
     return true;
 }
@@ -135,8 +149,17 @@ void zelHostWriteHelp(std::ostream& out, const std::string& defaultClasspath) {
            "  --verbose            the JVM bridge confirms its class and method lookup, and a\n"
            "                       failing command's native exception also prints its trace text\n"
            "                       (a Java exception's, say), indented under the error line\n"
+           "  --history FILE       keep the history of the lines typed on a terminal in FILE\n"
+           "                       (default: ~/.zelisr_history, readable by its owner alone)\n"
+           "  --no-history         keep no history file\n"
            "  --help, -h           show this text\n"
            "  Values may also be given as --option=VALUE.\n"
+           "\n"
+           "Line editing: when standard input and output are a terminal, a line is edited with\n"
+           "the cursor keys, Home and End; Up and Down go through the history, Ctrl-R searches\n"
+           "it, and Tab completes a command name, then the BTD name, the policy type or the\n"
+           "policy name that the command takes, or lists the choices. The history file keeps\n"
+           "the last 1000 lines, but never a setRepositoryDetails line.\n"
            "\n"
            "Commands (arguments in the order of the adapter operation):\n";
     zelHostWriteCommandList(out);

@@ -14,6 +14,8 @@ struct ZelHostOptions {
     std::string classpath;  // empty: the reference registry jar
     std::vector<std::string> jvmOptions;
     bool verbose = false;
+    std::string historyFile;  // empty: ~/.zelisr_history (on a terminal with line editing)
+    bool noHistory = false;
     bool help = false;
     std::string script;  // empty or "-": standard input
 };

@@ -30,7 +30,8 @@ TEST(ZelHostOptionsTest, ReadsEveryOptionInBothSpellings) {
     std::string error;
     ASSERT_TRUE(zelHostParseOptions({"--container-kind", "2", "--broker-name=b1", "--trace-level", "4",
                                      "--trace-file", "t.log", "--classpath=a.jar:b.jar", "--jvm-option",
-                                     "-Xcheck:jni", "--jvm-option=-Xmx64m", "--verbose", "run.zel"},
+                                     "-Xcheck:jni", "--jvm-option=-Xmx64m", "--verbose", "--history=h.txt",
+                                     "run.zel"},
                                     options, error))
         << error;
     EXPECT_EQ(options.containerKind, 2);
@@ -40,7 +41,12 @@ TEST(ZelHostOptionsTest, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(options.classpath, "a.jar:b.jar");
     EXPECT_EQ(options.jvmOptions, (std::vector<std::string>{"-Xcheck:jni", "-Xmx64m"}));
     EXPECT_TRUE(options.verbose);
+    EXPECT_EQ(options.historyFile, "h.txt");
     EXPECT_EQ(options.script, "run.zel");
+
+    ZelHostOptions noHistory;
+    ASSERT_TRUE(zelHostParseOptions({"--no-history"}, noHistory, error)) << error;
+    EXPECT_TRUE(noHistory.noHistory);
 }
 
 TEST(ZelHostOptionsTest, ScriptPositions) {
@@ -89,6 +95,9 @@ TEST(ZelHostOptionsTest, RejectsWhatItCannotRead) {
         {{"--trace-level=3x"}, "not '3x'"},
         {{"--classpath="}, "non-empty"},
         {{"--help=yes"}, "takes no value"},
+        {{"--history="}, "--history needs a non-empty value"},
+        {{"--no-history=yes"}, "takes no value"},
+        {{"--history", "h.txt", "--no-history"}, "--history and --no-history cannot be given together"},
         {{"a.zel", "b.zel"}, "more than one script"},
     };
     for (const Case& c : cases) {
