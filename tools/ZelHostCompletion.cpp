@@ -8,6 +8,7 @@
 #include "ZelHostInput.hpp"
 #include "ZelHostTokenizer.hpp"
 #include "ZelISRAdapter.hpp"
+#include "ZelLog.hpp"
 #include "ZelWstring.hpp"
 
 namespace {
@@ -100,6 +101,21 @@ std::vector<std::string> utf8(const std::vector<ZelWstring>& names) {
     return result;
 }
 
+// Takes the records that the completion's own registry call writes, for as long as it lasts, and
+// drops them: written to standard error they would land over the line being edited, and the call
+// is the host's, not a command of the user's.
+class QuietTrace : public ZelLogSink {
+public:
+    QuietTrace() : iPrevious(ZelLog::sink()) { ZelLog::setSink(this); }
+    QuietTrace(const QuietTrace&) = delete;
+    QuietTrace& operator=(const QuietTrace&) = delete;
+    ~QuietTrace() override { ZelLog::setSink(iPrevious); }
+    void write(const ZelLogRecord& /*record*/) override {}
+
+private:
+    ZelLogSink* iPrevious;
+};
+
 // Counts characters, not bytes, so that columns of names that are not ASCII line up.
 std::size_t displayWidth(std::string_view text) {
     return static_cast<std::size_t>(
@@ -133,6 +149,7 @@ std::vector<std::string> ZelHostCompleter::candidatesFor(const std::vector<std::
     }
     // The one registry call of this completion, if any: a listing, whose failure offers nothing.
     ZelWstring joined;
+    const QuietTrace quiet;
     try {
         switch (argumentOf(words[0], words.size() - 1)) {
             case Argument::None:

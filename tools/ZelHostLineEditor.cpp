@@ -9,8 +9,9 @@
 #include <histedit.h>
 #include <langinfo.h>
 
+#include <locale.h>
+
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -40,11 +41,31 @@ std::unique_ptr<std::istream> zelHostOpenLineEditor(ZelHostCompleter&, const Zel
 namespace {
 
 // libedit reads and shows characters as the C library's character type says: without a UTF-8
-// one it drops every byte that is not ASCII. Commands are UTF-8 whatever the locale is.
-void useUtf8Characters() {
-    if (std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-}
+// one it drops every byte that is not ASCII. Commands are UTF-8 whatever the environment's
+// locale is. The locale is this thread's alone (uselocale): the JVM's threads keep theirs.
+class Utf8CharacterType {
+public:
+    Utf8CharacterType() {
+        iLocale = newlocale(LC_CTYPE_MASK, "", nullptr);
+        if (iLocale != nullptr && std::strcmp(nl_langinfo_l(CODESET, iLocale), "UTF-8") != 0) {
+            freelocale(iLocale);
+            iLocale = nullptr;
+        }
+        if (iLocale == nullptr) iLocale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+        if (iLocale != nullptr) iPrevious = uselocale(iLocale);
+    }
+    Utf8CharacterType(const Utf8CharacterType&) = delete;
+    Utf8CharacterType& operator=(const Utf8CharacterType&) = delete;
+    ~Utf8CharacterType() {
+        if (iLocale == nullptr) return;
+        uselocale(iPrevious);
+        freelocale(iLocale);
+    }
+
+private:
+    locale_t iLocale = nullptr;
+    locale_t iPrevious = nullptr;
+};
 
 // setRepositoryDetails, in any case: its settings can be credentials.
 bool carriesSecrets(const std::string& line) {
@@ -70,7 +91,6 @@ class LineEditorBuffer : public std::streambuf {
 public:
     LineEditorBuffer(ZelHostCompleter& completer, ZelHostLineEditorOptions options, std::ostream& diagnostics)
         : iCompleter(completer), iOptions(std::move(options)), iDiagnostics(diagnostics) {
-        useUtf8Characters();
         iEditLine.reset(el_init("zelisr-host", stdin, stdout, stderr));
         if (!usable()) return;
         HistEvent event;
@@ -228,6 +248,8 @@ private:
         if (std::fclose(file) != 0 || !written) historyFailure("write", reasonOf(errno != 0 ? errno : error));
     }
 
+    // Before libedit is set up, which reads the character type then, and after it is gone.
+    Utf8CharacterType iCharacterType;
     ZelHostCompleter& iCompleter;
     ZelHostLineEditorOptions iOptions;
     std::ostream& iDiagnostics;

@@ -143,6 +143,7 @@ int runHost(int argc, char** argv, std::ostream& out, const ZelHostOutputBuffer&
     std::unique_ptr<std::istream> edited;
     if (!fromFile && zelHostStandardInputIsTerminal() && zelHostStandardOutputIsTerminal()) {
         ZelHostLineEditorOptions editorOptions;
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): nothing in this process changes its environment
         editorOptions.historyFile = zelHostHistoryPath(options, std::getenv("HOME"));
         edited = zelHostOpenLineEditor(completer, editorOptions, std::cerr);
         if (edited) executorOptions.prompt.clear();

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "ZelCaptureSink.hpp"
 #include "ZelHostCommands.hpp"
 #include "ZelHostCompletion.hpp"
 #include "ZelHostLineEditor.hpp"
 #include "ZelHostOptions.hpp"
 #include "ZelISRAdapter.hpp"
+#include "ZelISRAdapterStub.hpp"
 #include "ZelISRService.hpp"
 #include "ZelWstring.hpp"
 
@@ -59,6 +61,7 @@ public:
 
 std::vector<ZelWstring> wide(const std::vector<std::string>& names) {
     std::vector<ZelWstring> result;
+    result.reserve(names.size());
     for (const std::string& name : names) result.push_back(ZelWstring::fromUtf8(name));
     return result;
 }
@@ -188,6 +191,7 @@ TEST(ZelHostCompletionTest, PolicyTypesFromTheLinesNotedThenNamesOfThatType) {
 // registry that fails offers nothing and throws nothing.
 TEST(ZelHostCompletionTest, OneListingACompletionAtMostTheLimitAndFailuresAreSilent) {
     std::vector<std::string> many;
+    many.reserve(500);
     for (int i = 0; i < 500; ++i) many.push_back("b" + std::to_string(1000 + i));
     StrictMock<MockAdapter> registry;
     ZelHostCompleter completer(registry, 10);
@@ -207,6 +211,21 @@ TEST(ZelHostCompletionTest, OneListingACompletionAtMostTheLimitAndFailuresAreSil
     EXPECT_CALL(registry, getPolicyNames(_, _)).WillOnce(Throw(42));
     EXPECT_NO_THROW(result = completer.complete("getPolicy T p"));
     EXPECT_TRUE(result.candidates.empty());
+}
+
+// The in-memory registry traces its listings at level 3: a completion's listing leaves no record,
+// and the sink in place before it gets the records of what follows.
+TEST(ZelHostCompletionTest, TheListingOfACompletionLeavesNoTraceRecord) {
+    ZelISRAdapterStub registry;
+    ZelWstring uri;
+    registry.createBTD(L"orders", L"<o/>", uri);
+    ZelHostCompleter completer(registry);
+    const ZelCaptureSink sink(3);
+    EXPECT_EQ(completer.complete("getBTD o").replacement, "orders ");
+    EXPECT_TRUE(sink.records().empty()) << sink.lines().front();
+    ZelWstring names;
+    registry.getBTDNames(names);
+    EXPECT_FALSE(sink.recordsOf("ZelISRAdapterStub::getBTDNames").empty());
 }
 
 TEST(ZelHostCompletionTest, CandidatesAreListedInColumnsThatFitTheWidth) {
