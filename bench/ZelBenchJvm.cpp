@@ -4,8 +4,10 @@
 // calls on the same Java registry with method identifiers cached once, a plain ExceptionCheck
 // after each call and the same UTF-16 string copies, and nothing else.
 //
-//   zelisr_bench_jvm [benchmark flags]   the benchmarks
-//   zelisr_bench_jvm --memory-probe N    memory of each listing over N records, as JSON lines
+//   zelisr_bench_jvm [--jvm=PATH] [benchmark flags]   the benchmarks
+//   zelisr_bench_jvm [--jvm=PATH] --memory-probe N    memory of each listing over N records, as JSON lines
+// --jvm names the JVM (its library or its Java home; default: JAVA_HOME, else the JDK of the
+// build); the JSON context says which library ran ("jvm_library").
 #include <benchmark/benchmark.h>
 #include <jni.h>
 #include <malloc.h>
@@ -40,14 +42,31 @@ ZelISRAdapter* gAdapter = nullptr;
 
 // ---- the JVM --------------------------------------------------------------------------------
 
-JNIEnv* startJvm(const std::vector<std::string>& options) {
-    const ZelStartedJvm started = zelStartJvm(ZELISR_BENCH_CLASSPATH, options);
+JNIEnv* startJvm(const std::vector<std::string>& options, const std::string& jvm, std::string& library) {
+    const ZelStartedJvm started = zelStartJvm(ZELISR_BENCH_CLASSPATH, options, {}, jvm);
     if (started.vm == nullptr) {
         std::fprintf(stderr, "zelisr_bench_jvm: %s\n", started.error.c_str());
         std::exit(2);  // NOLINT(concurrency-mt-unsafe): no JVM, no other thread has started
     }
     gVm = started.vm;
+    library = started.library;
     return started.env;
+}
+
+// The value of --jvm=PATH, taken out of the arguments; empty when not given.
+std::string takeJvm(int& argc, char** argv) {
+    static const char kFlag[] = "--jvm=";
+    std::string jvm;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], kFlag, sizeof kFlag - 1) == 0) {
+            jvm = argv[i] + sizeof kFlag - 1;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return jvm;
 }
 
 // ---- the baseline: bare JNI ---------------------------------------------------------------
@@ -164,7 +183,9 @@ void resolveBare(JNIEnv* env) {
     gBare.serviceGetNamespace = method(gBare.serviceClass, "getNamespace", text);
     gBare.systemClass = findClass("java/lang/System");
     gBare.gc = required(env, env->GetStaticMethodID(gBare.systemClass, "gc", "()V"), "gc");
-    env->DeleteLocalRef(adapterClass);
+    // A global reference, as findClass gives them: DeleteLocalRef would free a handle that is not
+    // a local one (HotSpot 25 crashes on it later; 17 let it pass).
+    env->DeleteGlobalRef(adapterClass);
 }
 
 // The calling thread's UTF-16 buffer, grown on demand and kept.
@@ -1091,6 +1112,7 @@ int memoryProbe(std::size_t count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string jvm = takeJvm(argc, argv);
     std::size_t probeCount = 0;
     if (argc == 3 && std::strcmp(argv[1], "--memory-probe") == 0) probeCount = std::strtoul(argv[2], nullptr, 10);
 
@@ -1099,7 +1121,8 @@ int main(int argc, char** argv) {
     // what grows is native memory.
     std::vector<std::string> heap = {"-Xms3g", "-Xmx3g"};
     if (probeCount != 0) heap.emplace_back("-XX:+AlwaysPreTouch");
-    JNIEnv* env = startJvm(heap);
+    std::string library;
+    JNIEnv* env = startJvm(heap, jvm, library);
     resolveBare(env);
 
     ZelLog::iEffectiveLogFilter.store(2);
@@ -1113,6 +1136,7 @@ int main(int argc, char** argv) {
 
     warmUp();
     registerBenchmarks(zelbench::takeRounds(argc, argv));
+    benchmark::AddCustomContext("jvm_library", library);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Pairs the benchmark results of one run and prints the table of ratios.
 
-    report.py --out results.json RESULT.json... [--probe PROBE.jsonl]...
+    report.py --out results.json RESULT.json... [--probe PROBE.jsonl]... [--runtime JVM.json]...
 
 RESULT.json are Google Benchmark JSON outputs (--benchmark_out_format=json). A benchmark that ran
 in several rounds (a name part round:K) counts by its median over the rounds, and a ratio is the
@@ -9,7 +9,9 @@ median of the ratios of the rounds. Benchmarks are paired by name:
     <name>/adapter  against  <name>/bare         ratio adapter / bare
     <name>/level:N  against  <name>/level:2      ratio to trace level 2
     <name>/threads:N against <name>/threads:1    ratio to one thread
-PROBE.jsonl are the lines that `zelisr_bench_jvm --memory-probe N` prints.
+PROBE.jsonl are the lines that `zelisr_bench_jvm --memory-probe N` prints. With two or more
+--runtime files (zelisr_bench_jvm run on each Java runtime, `--jvm=PATH`), section 8 sets the JVM
+rows of each runtime side by side: adapter time and adapter/bare ratio, per runtime.
 """
 import argparse
 import json
@@ -132,6 +134,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", required=True)
     ap.add_argument("--probe", action="append", default=[])
+    ap.add_argument("--runtime", action="append", default=[])
     ap.add_argument("results", nargs="+")
     args = ap.parse_args()
 
@@ -333,6 +336,41 @@ def main():
     table("7. Steps of an operation (what the adapter does, against the least a caller does in its place)",
           ["step", "adapter", "bare", "difference", "allocs adapter", "allocs bare"], rows)
     out["sections"]["steps"] = data
+
+    # 8. The JVM rows on each Java runtime.
+    if len(args.runtime) >= 2:
+        runtimes = []
+        for path in args.runtime:
+            measured, ctx = load([path])
+            library = ctx.get("jvm_library", path)
+            # .../<java home>/lib/server/libjvm.so: the Java home's folder names the runtime.
+            parts = library.split("/")
+            name = parts[-4] if len(parts) >= 4 and parts[-3:-1] == ["lib", "server"] else library
+            by_pair = {}
+            for (base, params, variant, level, threads), m in measured.items():
+                if base.startswith("BM_jvm_") and variant and level is None:
+                    by_pair.setdefault((base, params, threads), {})[variant] = m
+            runtimes.append((name, by_pair))
+        keys = sorted({k for _, by_pair in runtimes for k in by_pair},
+                      key=lambda k: (k[0], int(k[1]) if k[1].isdigit() else 0, k[1], k[2]))
+        rows, data = [], []
+        for base, params, threads in keys:
+            label = base[len("BM_jvm_"):] + (f" {params}" if params else "") + (f" threads:{threads}" if threads > 1 else "")
+            row, entry = [label], {"benchmark": label}
+            for name, by_pair in runtimes:
+                pair = by_pair.get((base, params, threads), {})
+                a, b = pair.get("adapter"), pair.get("bare")
+                r = ratio(a, b)
+                row += [fmt_ns(a and a["ns"]), fmt_ns(b and b["ns"]), fmt(r)]
+                entry[name] = {"adapter_ns": a and a["ns"], "bare_ns": b and b["ns"], "ratio": r}
+            rows.append(row)
+            data.append(entry)
+        header = ["benchmark"]
+        for name, _ in runtimes:
+            header += [f"adapter {name}", "bare", "ratio"]
+        table("8. The JVM rows on each Java runtime (time per call; listings per call; ratio adapter/bare)",
+              header, rows)
+        out["sections"]["runtimes"] = {"runtimes": [name for name, _ in runtimes], "rows": data}
 
     missed = [k for k, v in goals.items() if v == "MISSED"]
     print()

@@ -1,6 +1,6 @@
-# The JDK: JNI::JNI (jni.h), JNI::JVM (libjvm), javac and jar for UseJava, and
-# ZELISR_BUILD_JAVA_HOME, the JDK that the installed package offers to hosts. Included by the
-# top-level CMakeLists.txt.
+# The JDK: JNI::JNI (jni.h; no JVM is linked), javac and jar for UseJava, and
+# ZELISR_BUILD_JAVA_HOME, the JDK that the installed package offers to hosts (and the JVM
+# launcher's last choice of a JVM). Included by the top-level CMakeLists.txt.
 #
 # The JDK is the one that JAVA_HOME names (a CMake or environment variable), else OpenJDK 17
 # where Debian installs it. That default is set in this project's scope only.
@@ -19,7 +19,7 @@ if(NOT DEFINED JAVA_HOME AND NOT DEFINED ENV{JAVA_HOME} AND EXISTS /usr/lib/jvm/
 endif()
 if(WIN32)
   # Windows x86-64 (cross-compiled with cmake/toolchains/x86_64-w64-mingw32.cmake): the host JDK's
-  # jni.h with the project's jni_md.h, and jvm.dll's import library, as JNI::JNI and JNI::JVM.
+  # jni.h with the project's jni_md.h, as JNI::JNI.
   include(${CMAKE_CURRENT_LIST_DIR}/ZelWindowsJni.cmake)
 else()
   find_package(JNI REQUIRED COMPONENTS JVM)

@@ -114,8 +114,10 @@ _zelisr_deb_component(java zelisr-reference java all "reference registry of the 
 Java registry classes that the JVM-backed registry calls: the class path\n\
 of zelisr-host's JVM by default.")
 _zelisr_deb_component(doc zelisr-doc doc all "integration registry adapter - documentation"
-  "This package holds the README (building, embedding, the JVM-backed\n\
-registry, threads, tracing, message numbers, packaging) and the changelog.")
+  "This package holds the HTML reference of the public headers (every\n\
+operation with its arguments, results, failures and thread rules), the\n\
+README (building, embedding, the JVM-backed registry, threads, tracing,\n\
+message numbers, packaging) and the changelog.")
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/zelisr-doc COMPONENT doc EXCLUDE_FROM_ALL)
 

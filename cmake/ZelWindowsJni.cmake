@@ -2,23 +2,22 @@
 # Included by the top level under if(WIN32) in place of find_package(JNI). It provides:
 #   JNI::JNI        jni.h of the host JDK (platform-neutral) with platform/win/jni_md.h, which
 #                   comes first so that jni.h includes it and not the JDK's Linux one
-#   JNI::JVM        the JNI invocation functions: links ZelISR::WinJVM
-#   ZelISR::WinJVM  import library of jvm.dll, made by dlltool from platform/win/jvm.def
-# and, when the tests or the host program are built:
-#   zelisr_wine_jvm      a test-only jvm.dll (no JVM in the process) so that programs linking
-#                        zelplatform.dll start under Wine; built by tests/win/, never installed
+# No JVM is linked: zelplatform.dll takes JNI_GetCreatedJavaVMs from the jvm.dll the host loaded
+# (GetModuleHandle, GetProcAddress), and the JVM launcher loads jvm.dll itself (LoadLibrary).
+# When the tests or the host program are built:
 #   GoogleTest           built for Windows from Debian's sources (/usr/src/googletest), found by
 #                        find_package(GTest) as on Linux
 #   the emulator         CMAKE_CROSSCOMPILING_EMULATOR becomes <build>/zelisr-wine, which runs a
 #                        program under Wine with this tree's DLLs and the MinGW runtime on
 #                        WINEPATH; test discovery happens when ctest runs (PRE_TEST), not at build
 #   zelisr_windows_exports, zelplatform_windows_exports
-#                        CTest tests: the exported classes are in the DLLs' export tables (and
-#                        zelplatform.dll imports the invocation functions from jvm.dll)
+#                        CTest tests: the exported classes are in the DLLs' export tables, and
+#                        neither DLL imports anything from jvm.dll
 #
 # The same file checks an export table when run as a script:
 #   cmake -DZELISR_CHECK_DLL=<dll> -DZELISR_OBJDUMP=<objdump> -DZELISR_CHECK_NAMES=<regex;...>
-#         [-DZELISR_CHECK_IMPORTS=<regex;...>] -P ZelWindowsJni.cmake
+#         [-DZELISR_CHECK_IMPORTS=<regex;...>] [-DZELISR_CHECK_NO_IMPORTS=<regex;...>]
+#         -P ZelWindowsJni.cmake
 
 if(CMAKE_SCRIPT_MODE_FILE)
   # Script mode: the export-table check.
@@ -55,6 +54,13 @@ if(CMAKE_SCRIPT_MODE_FILE)
       message(STATUS "${_dll} imports ${_name}")
     else()
       list(APPEND _missing "import ${_name}")
+    endif()
+  endforeach()
+  foreach(_name IN LISTS ZELISR_CHECK_NO_IMPORTS)
+    if(_imports MATCHES "${_name}")
+      list(APPEND _missing "no import ${_name} (it has one)")
+    else()
+      message(STATUS "${_dll} does not import ${_name}")
     endif()
   endforeach()
   if(_missing)
@@ -95,34 +101,10 @@ endif()
 add_library(JNI::JNI INTERFACE IMPORTED)
 set_target_properties(JNI::JNI PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${ZELISR_WIN_DIR};${ZELISR_JNI_H_DIR}")
 
-# --- jvm.dll: import library from the .def file ----------------------------------------------
-if(NOT ZELISR_MINGW_DLLTOOL)
-  find_program(ZELISR_MINGW_DLLTOOL x86_64-w64-mingw32-dlltool REQUIRED)
-endif()
-set(ZELISR_JVM_DEF ${ZELISR_WIN_DIR}/jvm.def)
-set(ZELISR_JVM_IMPLIB ${PROJECT_BINARY_DIR}/zelisr-win/libjvm.dll.a)
-if(NOT EXISTS ${ZELISR_JVM_IMPLIB} OR ${ZELISR_JVM_DEF} IS_NEWER_THAN ${ZELISR_JVM_IMPLIB})
-  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/zelisr-win)
-  execute_process(COMMAND ${ZELISR_MINGW_DLLTOOL} -m i386:x86-64 -d ${ZELISR_JVM_DEF} -D jvm.dll
-                          -l ${ZELISR_JVM_IMPLIB}
-                  RESULT_VARIABLE _zelisr_rc)
-  if(NOT _zelisr_rc EQUAL 0)
-    file(REMOVE ${ZELISR_JVM_IMPLIB})
-    message(FATAL_ERROR "dlltool failed on ${ZELISR_JVM_DEF}")
-  endif()
-endif()
-set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZELISR_JVM_DEF})
-
-add_library(ZelISR::WinJVM SHARED IMPORTED)
-# jvm.dll itself is the JVM's, loaded by the host before zelplatform.dll: no location here.
-set_target_properties(ZelISR::WinJVM PROPERTIES IMPORTED_IMPLIB ${ZELISR_JVM_IMPLIB})
-add_library(JNI::JVM INTERFACE IMPORTED)
-set_target_properties(JNI::JVM PROPERTIES INTERFACE_LINK_LIBRARIES ZelISR::WinJVM)
-
-# What find_package(JNI) would have set.
+# What find_package(JNI) would have set (no JVM library: none is linked).
 set(JNI_FOUND TRUE)
 set(JNI_INCLUDE_DIRS ${ZELISR_WIN_DIR} ${ZELISR_JNI_H_DIR})
-set(JNI_LIBRARIES ${ZELISR_JVM_IMPLIB})
+set(JNI_LIBRARIES)
 
 # The MinGW runtime DLLs as the compiler finds them.
 set(ZELISR_MINGW_RUNTIME_DIRS)
@@ -142,13 +124,11 @@ list(REMOVE_DUPLICATES ZELISR_MINGW_RUNTIME_DIRS)
 
 # --- The installed package -------------------------------------------------------------------
 # A Windows host builds against the installed package alone: it brings jni.h (the platform-neutral
-# header of the JDK this build used) with this project's jni_md.h in include/zelisr/jni, and
-# jvm.dll's import library in lib/zelisr; ZelISRConfig.cmake makes them JNI::JNI and JNI::JVM. The
-# MinGW runtime DLLs that zelplatform.dll and zelisr.dll load go beside them in bin/. jvm.dll is
-# the JVM's own and is not installed.
+# header of the JDK this build used) with this project's jni_md.h in include/zelisr/jni, which
+# ZelISRConfig.cmake makes JNI::JNI. The MinGW runtime DLLs that zelplatform.dll and zelisr.dll
+# load go beside them in bin/. jvm.dll is the JVM's own: the host (or the JVM launcher) loads it.
 install(FILES ${ZELISR_JNI_H_DIR}/jni.h ${ZELISR_WIN_DIR}/jni_md.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelisr/jni)
-install(FILES ${ZELISR_JVM_IMPLIB} DESTINATION ${CMAKE_INSTALL_LIBDIR}/zelisr)
 install(FILES ${ZELISR_MINGW_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(NOT ZELISR_BUILD_TESTS AND NOT ZELISR_BUILD_TOOLS)
@@ -156,10 +136,6 @@ if(NOT ZELISR_BUILD_TESTS AND NOT ZELISR_BUILD_TOOLS)
 endif()
 
 # --- Running programs under Wine --------------------------------------------------------------
-# A jvm.dll in which there is no JVM (zelisr_wine_jvm, a test fixture kept in tests/win): found
-# by the runner, never beside the libraries.
-add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/../tests/win ${PROJECT_BINARY_DIR}/tests/win)
-
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   set(ZELISR_WINE ${CMAKE_CROSSCOMPILING_EMULATOR})
   list(GET ZELISR_WINE 0 _zelisr_wine_program)
@@ -167,8 +143,7 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(ZELISR_WINESERVER NAMES wineserver HINTS ${_zelisr_wine_dir} /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
   # Wine takes Windows paths on WINEPATH; Z: is the host's root.
   set(_zelisr_winepath "")
-  foreach(_dir IN ITEMS "$<TARGET_FILE_DIR:zelplatform>" "$<TARGET_FILE_DIR:zelisr>"
-                        "$<TARGET_FILE_DIR:zelisr_wine_jvm>" ${ZELISR_MINGW_RUNTIME_DIRS})
+  foreach(_dir IN ITEMS "$<TARGET_FILE_DIR:zelplatform>" "$<TARGET_FILE_DIR:zelisr>" ${ZELISR_MINGW_RUNTIME_DIRS})
     string(APPEND _zelisr_winepath "Z:${_dir};")
   endforeach()
   list(JOIN ZELISR_WINE " " _zelisr_wine_command)
@@ -241,10 +216,6 @@ function(_zelisr_mangled out)
 endfunction()
 
 function(_zelisr_windows_export_test)
-  # Whatever runs a program linking zelplatform.dll, at build time too, finds the jvm.dll it needs.
-  if(TARGET zelisr_wine_jvm)
-    add_dependencies(zelplatform zelisr_wine_jvm)
-  endif()
   if(NOT ZELISR_BUILD_TESTS)
     return()
   endif()
@@ -258,20 +229,22 @@ function(_zelisr_windows_export_test)
                        "member ZelISRAdapterStub::reset Ev$" "vtable ZelISRAdapterStub"
                        "member ZelISRAdapterImpl" "vtable ZelISRAdapterImpl"
                        "member ZelISRService" "vtable ZelISRService" "member ZelShared" "vtable ZelShared")
-  # zelplatform.dll: the bridge classes, and the invocation functions taken from jvm.dll.
+  # zelplatform.dll: the bridge classes; it finds the loaded jvm.dll at run time (GetModuleHandle)
+  # and imports nothing from it.
   _zelisr_mangled(_platform "member ZelWstring" "member ZelJVM::getEnvironment Ev$" "member ZelJniManager"
                             "vtable ZelJniManager" "member ZelJniReturn" "member ZelJNI")
-  set(_platform_imports "DLL Name: jvm.dll" "JNI_GetCreatedJavaVMs")
+  set(_platform_imports "GetModuleHandleW" "GetProcAddress")
+  set(_no_jvm_imports "DLL Name: jvm.dll" "JNI_GetCreatedJavaVMs" "JNI_CreateJavaVM")
   # Its DllMain turns off thread notifications.
   set(_isr_imports "DisableThreadLibraryCalls")
   add_test(NAME zelisr_windows_exports
            COMMAND ${CMAKE_COMMAND} -DZELISR_OBJDUMP=${ZELISR_MINGW_OBJDUMP} -DZELISR_CHECK_DLL=$<TARGET_FILE:zelisr>
                    "-DZELISR_CHECK_NAMES=${_isr}" "-DZELISR_CHECK_IMPORTS=${_isr_imports}"
-                   -P ${ZELISR_WINDOWS_JNI_FILE})
+                   "-DZELISR_CHECK_NO_IMPORTS=${_no_jvm_imports}" -P ${ZELISR_WINDOWS_JNI_FILE})
   add_test(NAME zelplatform_windows_exports
            COMMAND ${CMAKE_COMMAND} -DZELISR_OBJDUMP=${ZELISR_MINGW_OBJDUMP} -DZELISR_CHECK_DLL=$<TARGET_FILE:zelplatform>
                    "-DZELISR_CHECK_NAMES=${_platform}" "-DZELISR_CHECK_IMPORTS=${_platform_imports}"
-                   -P ${ZELISR_WINDOWS_JNI_FILE})
+                   "-DZELISR_CHECK_NO_IMPORTS=${_no_jvm_imports}" -P ${ZELISR_WINDOWS_JNI_FILE})
 endfunction()
 set(ZELISR_WINDOWS_JNI_FILE ${CMAKE_CURRENT_LIST_FILE})
 # After the top level has enabled testing and defined the libraries.

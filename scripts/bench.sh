@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds in release mode, runs the benchmark suite (the adapter and its bare baselines in the same
 # executables) and prints the table of ratios; the table is also written as JSON to
-# build/release/bench/results.json.
+# build/release/bench/results.json. The JVM benchmarks run on the default JVM (JAVA_HOME, else the
+# JDK of the build) and again on a second Java runtime where it is installed (ZELISR_BENCH_SECOND_JVM,
+# default /usr/lib/jvm/temurin-25-jdk-amd64; empty: none), side by side in section 8.
 #   scripts/bench.sh                 the whole suite (about 10 minutes on 2 cores)
 #   scripts/bench.sh --quick         one short round of everything: a smoke run
 #   scripts/bench.sh ARGS...         ARGS go to both benchmark executables, e.g.
@@ -37,6 +39,18 @@ for exe in zelisr_bench_memory zelisr_bench_jvm; do
   results+=("$out/$exe.json")
 done
 
+runtime_args=(--runtime "$out/zelisr_bench_jvm.json")
+second="${ZELISR_BENCH_SECOND_JVM-/usr/lib/jvm/temurin-25-jdk-amd64}"
+if [ -n "$second" ] && [ -d "$second" ]; then
+  name="zelisr_bench_jvm@$(basename "$second")"
+  echo "running zelisr_bench_jvm on $second (console output: $out/$name.log)" >&2
+  "$out/zelisr_bench_jvm" --jvm="$second" "${flags[@]}" --benchmark_out="$out/$name.json" "$@" >"$out/$name.log" 2>&1 ||
+    { tail -n 20 "$out/$name.log" >&2; exit 1; }
+  runtime_args+=(--runtime "$out/$name.json")
+elif [ -n "$second" ]; then
+  echo "no Java runtime at $second: the second runtime's JVM benchmarks are skipped" >&2
+fi
+
 probe_args=()
 for n in "${probes[@]}"; do
   echo "measuring listing memory over $n records" >&2
@@ -44,4 +58,4 @@ for n in "${probes[@]}"; do
   probe_args+=(--probe "$out/probe-$n.jsonl")
 done
 
-python3 bench/report.py --out "$out/results.json" "${probe_args[@]}" "${results[@]}"
+python3 bench/report.py --out "$out/results.json" "${probe_args[@]}" "${runtime_args[@]}" "${results[@]}"

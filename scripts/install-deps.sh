@@ -12,17 +12,18 @@ set -euo pipefail
 # registry jar; libedit-dev: the host program's line editing, history and completion on a terminal
 # (libedit, BSD licence).
 pkgs=(cmake make g++ openjdk-17-jdk-headless libedit-dev)
-# dpkg-dev: dpkg-shlibdeps for cpack -G DEB, which also reads the binaries with file.
-package=(dpkg-dev file)
+# dpkg-dev: dpkg-shlibdeps for cpack -G DEB, which also reads the binaries with file; doxygen:
+# the reference documentation in the documentation package.
+package=(dpkg-dev file doxygen)
 # libbenchmark-dev: Google Benchmark; python3: the benchmark report.
 bench=(libbenchmark-dev python3)
 # clang, libclang-rt-14-dev: the Clang and sanitizer builds; clang-tidy-14: scripts/tidy.sh;
 # libgtest-dev, libgmock-dev: the test suites; abigail-tools: the ABI guard (abidw, abidiff);
 # pkgconf, meson, ninja-build: the hosts that read the packages' pkg-config files; lintian:
-# Debian's checks of the packages; doxygen: the reference documentation (scripts/docs.sh, the
+# Debian's checks of the packages (doxygen, with the packaging tools: also scripts/docs.sh and the
 # zelisr_docs test); tmux: the terminal in which the host program's line editing is tested.
 dev=("${package[@]}" "${bench[@]}" clang libclang-rt-14-dev clang-tidy-14 libgtest-dev libgmock-dev
-     abigail-tools pkgconf meson ninja-build lintian doxygen tmux)
+     abigail-tools pkgconf meson ninja-build lintian tmux)
 
 for arg in "$@"; do
   case "$arg" in

@@ -22,7 +22,8 @@ rm -rf "$build"
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CXXFLAGS $CPPFLAGS" LDFLAGS
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-      -DZELISR_BUILD_TESTS=OFF -DZELISR_BUILD_TOOLS=ON -DZELISR_BUILD_BENCH=OFF >/dev/null
+      -DZELISR_BUILD_TESTS=OFF -DZELISR_BUILD_TOOLS=ON -DZELISR_BUILD_BENCH=OFF \
+      -DZELISR_BUILD_DOCS=ON -DCMAKE_INSTALL_DOCDIR=share/doc/zelisr-doc >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 (cd "$build" && cpack -G DEB --config CPackConfig.cmake >/dev/null)
 version="$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"

@@ -52,7 +52,7 @@ echo "== JVM-free tests under Wine"
 ctest --test-dir "$build" -E '_windows_exports$' -j "$jobs" --output-on-failure
 
 echo "== the installed package: a Windows host builds against it alone"
-# The package brings jni.h with its jni_md.h, jvm.dll's import library and the MinGW runtime; the
+# The package brings jni.h with its jni_md.h, the JVM launcher and the MinGW runtime; the
 # host's build is told of no JDK (JAVA_HOME names none, and the MinGW sysroot has none).
 pkg="$build/package-consumer"
 rm -rf "$pkg"
@@ -65,10 +65,10 @@ if grep -q '^JAVA_INCLUDE_PATH' "$pkg/build/CMakeCache.txt"; then
   echo "windows.sh: the consumer's build looked for a JDK" >&2
   exit 1
 fi
-# Under Wine, with the installed DLLs (and the MinGW runtime beside them) and the test-only jvm.dll
-# on WINEPATH: the in-memory registry needs no JVM.
+# Under Wine, with the installed DLLs (and the MinGW runtime beside them) on WINEPATH and no
+# jvm.dll anywhere: the DLLs import nothing from it, and the in-memory registry needs no JVM.
 wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
-out="$(WINEPATH="Z:$pkg/prefix/bin;Z:$build/zelisr-win/wine-jvm" "$wine" "$pkg/build/consumer.exe" 2>&1 | tr -d '\r')" ||
+out="$(WINEPATH="Z:$pkg/prefix/bin" "$wine" "$pkg/build/consumer.exe" 2>&1 | tr -d '\r')" ||
   { echo "$out" >&2; echo "windows.sh: the consumer failed under Wine" >&2; exit 1; }
 echo "$out"
 grep -q '^uri: /apiv1/business/businesstransactions/orders$' <<<"$out" &&

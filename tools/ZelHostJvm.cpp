@@ -72,10 +72,10 @@ std::string zelHostDefaultClasspath(const std::filesystem::path& executable) {
 }
 
 JavaVM* zelHostStartJvm(const std::string& classpath, const std::vector<std::string>& options,
-                        std::string& error) {
+                        const std::string& jvm, std::string& error) {
     gJvmStarting.store(true);
     const ZelStartedJvm started =
-        zelStartJvm(classpath, options, ZelJvmHooks{&exitDuringStart, &abortDuringStart});
+        zelStartJvm(classpath, options, ZelJvmHooks{&exitDuringStart, &abortDuringStart}, jvm);
     gJvmStarting.store(false);
     if (started.vm == nullptr) error = started.error;
     return started.vm;

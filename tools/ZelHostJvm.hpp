@@ -16,9 +16,11 @@ std::filesystem::path zelHostExecutablePath(const char* argv0);
 std::string zelHostDefaultClasspath(const std::filesystem::path& executable);
 
 // Starts a JVM in this process with the class path and the options, in that order, and returns
-// it; the calling thread is attached to it. Returns null with a one-line reason in error when
-// the class path names a missing file or the JVM cannot be created (zelStartJvm). A JVM that
+// it; the calling thread is attached to it. The JVM library is the one jvm names (a file or a
+// Java home; empty: JAVA_HOME, else the build's JDK). Returns null with a one-line reason in error
+// when the class path names a missing file, no JVM library loads or the JVM cannot be created
+// (zelStartJvm). A JVM that
 // ends the process while it starts (its exit or abort hook) ends it with the host's start-up
 // failure status, 2, after "zelisr-host: the JVM could not start (...)" on standard error.
 JavaVM* zelHostStartJvm(const std::string& classpath, const std::vector<std::string>& options,
-                        std::string& error);
+                        const std::string& jvm, std::string& error);

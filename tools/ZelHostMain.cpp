@@ -63,7 +63,7 @@ ZelISRAdapter* startUp(const ZelHostOptions& options, const std::string& default
             return nullptr;
         }
         std::string error;
-        JavaVM* vm = zelHostStartJvm(classpath, options.jvmOptions, error);
+        JavaVM* vm = zelHostStartJvm(classpath, options.jvmOptions, options.jvm, error);
         if (vm == nullptr) {
             startFailure(error);
             return nullptr;

@@ -5,6 +5,7 @@
 
 #include "ZelHostCommands.hpp"
 #include "ZelHostInput.hpp"
+#include "ZelJvmLoader.hpp"
 
 namespace {
 
@@ -54,6 +55,11 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
             value = arguments[++i];
             return true;
         };
+        auto takeNonEmptyValue = [&]() {
+            if (!takeValue()) return false;
+            if (value.empty()) error = name + " needs a non-empty value";
+            return !value.empty();
+        };
         auto noValue = [&]() {
             if (inlineValue) error = "option " + name + " takes no value";
             return !inlineValue;
@@ -88,18 +94,13 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
             if (!takeValue()) return false;
             options.traceFile = value;
         } else if (name == "--classpath") {
-            if (!takeValue()) return false;
-            if (value.empty()) {
-                error = "--classpath needs a non-empty value";
-                return false;
-            }
+            if (!takeNonEmptyValue()) return false;
             options.classpath = value;
+        } else if (name == "--jvm") {
+            if (!takeNonEmptyValue()) return false;
+            options.jvm = value;
         } else if (name == "--history") {
-            if (!takeValue()) return false;
-            if (value.empty()) {
-                error = "--history needs a non-empty value";
-                return false;
-            }
+            if (!takeNonEmptyValue()) return false;
             options.historyFile = value;
         } else if (name == "--no-history") {
             if (!noValue()) return false;
@@ -143,6 +144,11 @@ void zelHostWriteHelp(std::ostream& out, const std::string& defaultClasspath) {
            "  --classpath PATH     class path of the JVM-backed registry (default: the reference\n"
            "                       registry jar, "
         << (defaultClasspath.empty() ? std::string("not built") : defaultClasspath)
+        << ")\n"
+           "  --jvm PATH           the JVM to load: its library (libjvm.so, jvm.dll) or a Java\n"
+           "                       home holding it (default: JAVA_HOME, else the JDK of the\n"
+           "                       build"
+        << (zelBuildJavaHome().empty() ? std::string() : ", " + zelBuildJavaHome())
         << ")\n"
            "  --jvm-option OPT     pass OPT to the JVM, for example -Xcheck:jni or -Xmx256m;\n"
            "                       may be repeated\n"

@@ -13,6 +13,7 @@ struct ZelHostOptions {
     std::string traceFile;  // empty: standard error
     std::string classpath;  // empty: the reference registry jar
     std::vector<std::string> jvmOptions;
+    std::string jvm;  // the JVM library or a Java home; empty: JAVA_HOME, else the build's JDK
     bool verbose = false;
     std::string historyFile;  // empty: ~/.zelisr_history (on a terminal with line editing)
     bool noHistory = false;

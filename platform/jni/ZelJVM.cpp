@@ -5,6 +5,7 @@
 
 #include "ZelException.hpp"
 #include "ZelJniThread.hpp"
+#include "ZelJvmLookup.hpp"
 #include "ZelLog.hpp"
 #include "ZelRaising.hpp"
 
@@ -24,11 +25,12 @@ constexpr jint kJniVersion = JNI_VERSION_1_6;
 // The JVM named by the host; null means "use the one created in this process".
 std::atomic<JavaVM*> gNamedVm{nullptr};
 
-[[noreturn]] void raiseNoJvm(int line, const char* what, jint code) {
+[[noreturn]] void raiseNoJvm(int line, const char* what, jint code, const char* reason = nullptr) {
     ZelExceptionDetails details(kSourceFile, line, kGetEnvironment, ZelLog::iDefaultLogSource,
                                 ZelJVM::iNoJvmMessage, 0);
     details << what;
     if (code != JNI_OK) details << static_cast<int>(code);
+    if (reason != nullptr) details << reason;
     zel::raiseAs(zel::ExceptionKind::Fatal, details);
     std::terminate();  // not reached: raise() throws
 }
@@ -58,8 +60,19 @@ JNIEnv* attach(JavaVM* vm, JavaVM*& detachAtEnd) {
 
 JNIEnv* ZelJVM::environment(JavaVM*& detachAtEnd) {
     detachAtEnd = nullptr;
-    JavaVM* vm = javaVM();
-    if (vm == nullptr) raiseNoJvm(__LINE__, "No Java virtual machine in the process", JNI_OK);
+    JavaVM* vm = gNamedVm.load(std::memory_order_acquire);
+    if (vm == nullptr) {
+        zel::JvmLookup outcome = zel::JvmLookup::Found;
+        vm = zel::createdJavaVM(outcome);
+        if (vm == nullptr) {
+            raiseNoJvm(
+                __LINE__, "No Java virtual machine in the process", JNI_OK,
+                outcome == zel::JvmLookup::NoLibrary
+                    ? "no loaded library exports JNI_GetCreatedJavaVMs: the host loads the JVM "
+                      "and creates it before the JVM-backed registry, or names it with ZelJVM::setJavaVM"
+                    : "the loaded JVM library reports no created JVM");
+        }
+    }
 
     JNIEnv* env = nullptr;
     const jint rc = vm->GetEnv(reinterpret_cast<void**>(&env), kJniVersion);
@@ -88,10 +101,7 @@ void ZelJVM::setJavaVM(JavaVM* vm) noexcept {
 JavaVM* ZelJVM::javaVM() noexcept {
     JavaVM* named = gNamedVm.load(std::memory_order_acquire);
     if (named != nullptr) return named;
-    JavaVM* created = nullptr;
-    jsize count = 0;
-    if (JNI_GetCreatedJavaVMs(&created, 1, &count) != JNI_OK || count < 1) return nullptr;
-    return created;
+    return zel::createdJavaVM();
 }
 
 std::size_t ZelJVM::attachedThreadCount() noexcept {

@@ -28,11 +28,14 @@ public:
     static constexpr std::uint32_t iNoJvmMessage = ZelMessageNumbers::iNoJvm;
 
     /// The calling thread's JNI environment, valid until the thread is detached. The JVM is the
-    /// one the host registered with setJavaVM, else the one created in this process. Prefer an
+    /// one the host registered with setJavaVM, else the one created in this process, found
+    /// through JNI_GetCreatedJavaVMs of the JVM library the host loaded (this library links
+    /// none). Prefer an
     /// Environment for the length of an operation: on a thread whose exit has begun, only it
     /// detaches again what it attached.
     /// \return the environment; never null.
-    /// \throws ZelFatalException ZelMessageNumbers::iNoJvm when there is no JVM or attaching
+    /// \throws ZelFatalException ZelMessageNumbers::iNoJvm when there is no JVM (its second
+    ///         insert says whether no JVM library is loaded or none is created) or attaching
     ///         fails.
     static JNIEnv* getEnvironment();
 

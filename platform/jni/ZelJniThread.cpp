@@ -10,6 +10,8 @@
 #include <pthread.h>
 #endif
 
+#include "ZelJvmLookup.hpp"
+
 namespace zel {
 namespace {
 
@@ -115,9 +117,7 @@ void noteAttached(JavaVM* vm) noexcept {
 }
 
 void detachIfAttached(JavaVM* vm) noexcept {
-    JavaVM* created = nullptr;
-    jsize count = 0;
-    if (JNI_GetCreatedJavaVMs(&created, 1, &count) != JNI_OK || count < 1 || created != vm) return;
+    if (zel::createdJavaVM() != vm) return;
     JNIEnv* env = nullptr;
     if (vm->GetEnv(reinterpret_cast<void**>(&env), kJniVersion) == JNI_OK) vm->DetachCurrentThread();
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The in-memory host example (examples/inmemory-host) built against the packages that
+# The host examples (examples/inmemory-host, examples/jvm-host) built against the packages that
 # zelisr_deb_package installed into its scratch root (WORK_DIR/root), and run:
 #   ZelDebExample.sh SOURCE_DIR WORK_DIR CXX
 set -euo pipefail
@@ -7,19 +7,43 @@ src="$1" work="$2" cxx="$3"
 fail() { echo "example test failed: $*" >&2; exit 1; }
 root="$work/root"
 [ -d "$root/usr" ] || fail "no scratch root $root (zelisr_deb_package installs it)"
-build="$work/example"
-rm -rf "$build"
-cmake -S "$src/examples/inmemory-host" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$root/usr" \
-      -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >"$work/example.log" 2>&1 || { cat "$work/example.log"; fail "configure"; }
-cmake --build "$build" >>"$work/example.log" 2>&1 || { cat "$work/example.log"; fail "build"; }
-ldd "$build/inmemory-host" | grep -q "libzelisr.so.1 => $root/" || fail "the example does not load the root's libzelisr"
-out="$("$build/inmemory-host" 2>&1)" || fail "the example failed:"$'\n'"$out"
+
+# build NAME: configures and builds examples/NAME against the root into WORK_DIR/example-NAME.
+build() {
+  local name="$1" dir="$work/example-$1"
+  rm -rf "$dir"
+  cmake -S "$src/examples/$name" -B "$dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$root/usr" \
+        -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >"$dir.log" 2>&1 || { cat "$dir.log"; fail "configure $name"; }
+  cmake --build "$dir" >>"$dir.log" 2>&1 || { cat "$dir.log"; fail "build $name"; }
+  ldd "$dir/$name" | grep -q "libzelisr.so.1 => $root/" || fail "$name does not load the root's libzelisr"
+}
+# expect OUTPUT LINE...: every line must be printed whole.
+expect() {
+  local out="$1"; shift
+  for line in "$@"; do
+    grep -qxF "$line" <<<"$out" || fail "no line '$line' in:"$'\n'"$out"
+  done
+}
+
+build inmemory-host
+out="$("$work/example-inmemory-host/inmemory-host" 2>&1)" || fail "the in-memory example failed:"$'\n'"$out"
 echo "$out"
-for line in "BTD orders: <btd name='orders'/> at /apiv1/business/businesstransactions/orders" \
-            "BTD orders exists after deleteBTD: false" \
-            "policy WorkloadManagement/gold: <policy/> at /apiv1/policy/WorkloadManagement/gold"; do
-  grep -qxF "$line" <<<"$out" || fail "the example printed no line '$line'"
-done
+expect "$out" "BTD orders: <btd name='orders'/> at /apiv1/business/businesstransactions/orders" \
+              "BTD orders exists after deleteBTD: false" \
+              "policy WorkloadManagement/gold: <policy/> at /apiv1/policy/WorkloadManagement/gold"
 grep -q "^getBTD of a deleted BTD raised message 0xC0000840 in ZelISRAdapterStub::getBTD: " <<<"$out" ||
-  fail "the example printed no message number of the raised exception"
+  fail "the in-memory example printed no message number of the raised exception"
+
+# The JVM-backed example finds the root's reference jar through the package config
+# (ZelISR_REFERENCE_JAR) and loads the JVM itself; -Xcheck:jni must find nothing to warn of.
+build jvm-host
+readelf -d "$work/example-jvm-host/jvm-host" | grep -q 'NEEDED.*libjvm' && fail "jvm-host links libjvm"
+out="$("$work/example-jvm-host/jvm-host" 2>&1)" || fail "the JVM-backed example failed:"$'\n'"$out"
+echo "$out"
+expect "$out" "BTD orders: <btd name='orders'/> at /apiv1/business/businesstransactions/orders"
+grep -q "^getBTD of a deleted BTD raised message 0xC0002A04 (the Java side's) in ZelISRAdapterImpl::getBTD: " <<<"$out" ||
+  fail "the JVM-backed example printed no Java-side message number"
+if grep -E "WARNING in native method|WARNING: JNI local refs|FATAL ERROR in native method" <<<"$out"; then
+  fail "the JVM reported a JNI fault"
+fi
 echo "example test passed"

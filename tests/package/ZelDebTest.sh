@@ -101,6 +101,11 @@ for package in "${packages[@]}"; do
   done
   grep -v '/$' <<<"$contents" >>"$work/packaged.txt"
 done
+# The reference documentation: the HTML of the public headers, with a page per operation's class.
+docs="$(dpkg-deb --fsys-tarfile "${deb[zelisr-doc]}" | tar -t)"
+for page in index.html classZelISRAdapter.html; do
+  grep -qx "\./usr/share/doc/zelisr-doc/html/$page" <<<"$docs" || fail "zelisr-doc has no html/$page"
+done
 for lib in libc6 'libstdc\+\+6'; do
   has_dependency libzelplatform1 Depends "$lib" || fail "libzelplatform1 does not depend on $lib (dpkg-shlibdeps)"
 done
@@ -154,6 +159,13 @@ multiarch="$("$cxx" -print-multiarch)"
 libdir="$root/usr/lib/$multiarch"
 jar="$root/usr/share/zelisr/zelisr-reference.jar"
 [ -f "$jar" ] || fail "no reference registry jar in the packages"
+step "the installed libraries and host program link no JVM"
+for elf in "$libdir/libzelisr.so.1" "$libdir/libzelplatform.so.1" "$root/usr/bin/zelisr-host"; do
+  dynamic="$(readelf -d "$elf")" || fail "readelf -d $elf"
+  grep -E '\((NEEDED|RUNPATH|RPATH)\)' <<<"$dynamic" | sed "s|^|$(basename "$elf"): |"
+  ! grep -Eq '\(NEEDED\).*libjvm' <<<"$dynamic" || fail "$elf needs libjvm"
+  ! grep -Eq '\((RUNPATH|RPATH)\).*(lib/server|/jvm/)' <<<"$dynamic" || fail "$elf has a run path into a JDK"
+done
 consumer_expect=("^uri: /apiv1/business/businesstransactions/orders$" "^raised: 0xC0000840"
                  "^jvm: <btd>jvm</btd> at /apiv1/business/businesstransactions/orders$")
 
@@ -162,6 +174,8 @@ cmake -S "$consumer" -B "$work/cmake-consumer" -DCMAKE_CXX_COMPILER="$cxx" -DCMA
       >"$work/cmake-consumer.log" 2>&1 || { cat "$work/cmake-consumer.log"; fail "configure"; }
 found="$(sed -n 's/^ZelISR_DIR:PATH=//p' "$work/cmake-consumer/CMakeCache.txt")"
 [ "$found" = "$libdir/cmake/ZelISR" ] || fail "find_package found ZelISR in '$found', not in the root"
+[ "$(cat "$work/cmake-consumer/reference-jar.txt")" = "$jar" ] ||
+  fail "ZelISR_REFERENCE_JAR is '$(cat "$work/cmake-consumer/reference-jar.txt")', not $jar"
 cmake --build "$work/cmake-consumer" >>"$work/cmake-consumer.log" 2>&1 || { cat "$work/cmake-consumer.log"; fail "build"; }
 ldd "$work/cmake-consumer/consumer" | grep -q "libzelisr.so.1 => $libdir/" || fail "the CMake consumer does not load the root's libzelisr"
 out="$("$work/cmake-consumer/consumer" "$jar" 2>&1)" || fail "the CMake consumer failed:"$'\n'"$out"
@@ -174,12 +188,16 @@ export PKG_CONFIG_PATH="$libdir/pkgconfig" PKG_CONFIG_LIBDIR="$libdir/pkgconfig"
 "${pkg_config[@]}" --exists --print-errors "zelisr = $version" || fail "pkg-config does not find zelisr $version"
 echo "cflags: $("${pkg_config[@]}" --cflags zelisr)"
 echo "libs:   $("${pkg_config[@]}" --libs zelisr)"
-"${pkg_config[@]}" --libs zelisr | grep -q -- "-ljvm" || fail "zelisr's link line lacks the JVM"
+libs="$("${pkg_config[@]}" --libs zelisr zelisr-jvmlauncher)"
+! grep -Eq -- "-ljvm|lib/server|/jvm/" <<<"$libs" || fail "the link line carries a JVM or a run path into a JDK: $libs"
+"${pkg_config[@]}" --cflags zelisr | grep -q -- "/include/linux" || fail "zelisr's Cflags lack jni.h's directories"
+[ "$("${pkg_config[@]}" --variable=referencejar zelisr)" = "$jar" ] ||
+  fail "pkg-config --variable=referencejar zelisr is '$("${pkg_config[@]}" --variable=referencejar zelisr)', not $jar"
 mkdir -p "$work/make-consumer"
 make -C "$work/make-consumer" -f "$consumer/Makefile" CXX="$cxx" PKG_CONFIG="${pkg_config[*]}" \
      >"$work/make-consumer.log" 2>&1 || { cat "$work/make-consumer.log"; fail "make"; }
 # The root's libraries are not on the loader's path as /usr/lib/<multiarch> would be; libjvm is
-# found through the run path that the pkg-config link line gives.
+# loaded by the consumer's JVM launcher (JAVA_HOME, else the JDK of the package's build).
 out="$(LD_LIBRARY_PATH="$libdir" "$work/make-consumer/consumer" "$jar" 2>&1)" || fail "the make consumer failed:"$'\n'"$out"
 echo "$out"
 expect_output "the make consumer" "$out" "${consumer_expect[@]}"

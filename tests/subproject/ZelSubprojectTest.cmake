@@ -5,7 +5,7 @@
 # links, in another place. add_subdirectory: the host names it after including the project, for
 # its own JNI search, which must not see what the project's search found. FetchContent: the host
 # fetches a source archive of the project, names its JDK before, which the project must use (the
-# consumer then loads libjvm from it), and asks for the project's host program. The environment's
+# consumer's JVM launcher then loads libjvm from it), and asks for the project's host program. The environment's
 # JAVA_HOME is removed, so that only the host's variable names a JDK.
 cmake_minimum_required(VERSION 3.25)
 
@@ -60,8 +60,9 @@ if(NOT run_output MATCHES "host plugin: 42")
 endif()
 
 file(READ ${WORK_DIR}/build/reference-jar.txt _jar)
-run("consumer" ${WORK_DIR}/build/consumer ${_jar})
+run("consumer" ${CMAKE_COMMAND} -E env --unset=JAVA_HOME ${WORK_DIR}/build/consumer ${_jar})
 message("${run_output}")
+set(_consumer_output "${run_output}")
 foreach(_line IN ITEMS "uri: /apiv1/business/businesstransactions/orders\n" "raised: 0xC0000840"
                        "jvm: <btd>jvm</btd> at /apiv1/business/businesstransactions/orders\n")
   string(FIND "${run_output}" "${_line}" _at)
@@ -71,11 +72,10 @@ foreach(_line IN ITEMS "uri: /apiv1/business/businesstransactions/orders\n" "rai
 endforeach()
 
 if(MODE STREQUAL "FetchContent")
-  # The project built with the JDK the host named.
-  run("ldd" ldd ${WORK_DIR}/build/consumer)
-  string(FIND "${run_output}" "libjvm.so => ${_host_jdk}/" _at)
+  # The project built with the JDK the host named: its launcher loads that JDK's libjvm.
+  string(FIND "${_consumer_output}" "jvm library: ${_host_jdk}/lib/server/libjvm.so\n" _at)
   if(_at EQUAL -1)
-    fail("the consumer does not load libjvm from the host's JDK ${_host_jdk}:\n${run_output}")
+    fail("the consumer does not load libjvm from the host's JDK ${_host_jdk}:\n${_consumer_output}")
   endif()
   file(GLOB_RECURSE _host_program ${WORK_DIR}/build/_deps/zelisr-build/zelisr-host)
   if(NOT _host_program)

@@ -49,11 +49,16 @@ std::string missingClassPathEntry(const std::string& classPath) {
 }  // namespace
 
 ZelStartedJvm zelStartJvm(const std::string& classPath, const std::vector<std::string>& options,
-                          const ZelJvmHooks& hooks) {
+                          const ZelJvmHooks& hooks, const std::string& jvm) {
     ZelStartedJvm started;
     const std::string missing = missingClassPathEntry(classPath);
     if (!missing.empty()) {
         started.error = "class path entry '" + missing + "' does not exist";
+        return started;
+    }
+    const ZelLoadedJvm loaded = zelLoadJvm(jvm);
+    if (loaded.createJavaVM == nullptr) {
+        started.error = loaded.error;
         return started;
     }
 
@@ -83,7 +88,7 @@ ZelStartedJvm zelStartJvm(const std::string& classPath, const std::vector<std::s
 
     JavaVM* vm = nullptr;
     void* environment = nullptr;
-    const jint result = JNI_CreateJavaVM(&vm, &environment, &arguments);
+    const jint result = loaded.createJavaVM(&vm, &environment, &arguments);
     if (result != JNI_OK) {
         started.error = "cannot start the JVM: JNI_CreateJavaVM returned " + std::to_string(result) + " (" +
                         createFailureText(result) + ")";
@@ -91,5 +96,6 @@ ZelStartedJvm zelStartJvm(const std::string& classPath, const std::vector<std::s
     }
     started.vm = vm;
     started.env = static_cast<JNIEnv*>(environment);
+    started.library = loaded.library;
     return started;
 }

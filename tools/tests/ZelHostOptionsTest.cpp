@@ -20,6 +20,7 @@ TEST(ZelHostOptionsTest, DefaultsStandForTheInMemoryRegistryOnStandardInput) {
     EXPECT_TRUE(options.traceFile.empty());
     EXPECT_TRUE(options.classpath.empty());
     EXPECT_TRUE(options.jvmOptions.empty());
+    EXPECT_TRUE(options.jvm.empty());
     EXPECT_FALSE(options.verbose);
     EXPECT_FALSE(options.help);
     EXPECT_TRUE(options.script.empty());
@@ -28,11 +29,11 @@ TEST(ZelHostOptionsTest, DefaultsStandForTheInMemoryRegistryOnStandardInput) {
 TEST(ZelHostOptionsTest, ReadsEveryOptionInBothSpellings) {
     ZelHostOptions options;
     std::string error;
-    ASSERT_TRUE(zelHostParseOptions({"--container-kind", "2", "--broker-name=b1", "--trace-level", "4",
-                                     "--trace-file", "t.log", "--classpath=a.jar:b.jar", "--jvm-option",
-                                     "-Xcheck:jni", "--jvm-option=-Xmx64m", "--verbose", "--history=h.txt",
-                                     "run.zel"},
-                                    options, error))
+    ASSERT_TRUE(zelHostParseOptions(
+        {"--container-kind", "2", "--broker-name=b1", "--trace-level", "4", "--trace-file", "t.log",
+         "--classpath=a.jar:b.jar", "--jvm-option", "-Xcheck:jni", "--jvm-option=-Xmx64m", "--jvm",
+         "/opt/jdk", "--verbose", "--history=h.txt", "run.zel"},
+        options, error))
         << error;
     EXPECT_EQ(options.containerKind, 2);
     EXPECT_EQ(options.brokerName, "b1");
@@ -40,6 +41,7 @@ TEST(ZelHostOptionsTest, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(options.traceFile, "t.log");
     EXPECT_EQ(options.classpath, "a.jar:b.jar");
     EXPECT_EQ(options.jvmOptions, (std::vector<std::string>{"-Xcheck:jni", "-Xmx64m"}));
+    EXPECT_EQ(options.jvm, "/opt/jdk");
     EXPECT_TRUE(options.verbose);
     EXPECT_EQ(options.historyFile, "h.txt");
     EXPECT_EQ(options.script, "run.zel");
@@ -94,6 +96,8 @@ TEST(ZelHostOptionsTest, RejectsWhatItCannotRead) {
         {{"--trace-level", "-1"}, "0 or more"},
         {{"--trace-level=3x"}, "not '3x'"},
         {{"--classpath="}, "non-empty"},
+        {{"--jvm="}, "--jvm needs a non-empty value"},
+        {{"--jvm"}, "--jvm needs a value"},
         {{"--help=yes"}, "takes no value"},
         {{"--history="}, "--history needs a non-empty value"},
         {{"--no-history=yes"}, "takes no value"},
@@ -126,7 +130,7 @@ TEST(ZelHostJvmTest, DefaultClasspathPrefersTheInstalledJar) {
 
 TEST(ZelHostJvmTest, MissingClasspathEntryIsReportedBeforeAnyJvmStarts) {
     std::string error;
-    EXPECT_EQ(zelHostStartJvm("/nonexistent/zelisr/missing.jar", {}, error), nullptr);
+    EXPECT_EQ(zelHostStartJvm("/nonexistent/zelisr/missing.jar", {}, {}, error), nullptr);
     EXPECT_NE(error.find("'/nonexistent/zelisr/missing.jar' does not exist"), std::string::npos) << error;
 }
 

@@ -13,6 +13,20 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 
+# REQUIRE: a path without which the run is skipped (a second Java runtime).
+if(REQUIRE AND NOT EXISTS "${REQUIRE}")
+  message("no Java runtime at ${REQUIRE}: skipped")
+  return()
+endif()
+# EMPTY_ENVIRONMENT runs it with no environment variables but the sanitizer's options (the JVM
+# keeps its signals under ASan).
+set(environment)
+if(EMPTY_ENVIRONMENT)
+  set(environment env -i)
+  if(DEFINED ENV{ASAN_OPTIONS})
+    list(APPEND environment "ASAN_OPTIONS=$ENV{ASAN_OPTIONS}")
+  endif()
+endif()
 if(CASE)
   file(REMOVE_RECURSE "${SCRATCH}")
   file(MAKE_DIRECTORY "${SCRATCH}")
@@ -21,7 +35,8 @@ else()
   # EMULATOR (Wine, for a Windows build) runs HOST when given.
   set(command ${EMULATOR} ${HOST})
 endif()
-execute_process(COMMAND ${command} ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+execute_process(COMMAND ${environment} ${command} ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                ERROR_VARIABLE err)
 message("--- standard output ---\n${out}--- standard error ---\n${err}--- exit status: ${status}")
 if(NOT status STREQUAL "${STATUS}")
   message(FATAL_ERROR "zelisr-host run check failed: exit status ${status}, expected ${STATUS}")

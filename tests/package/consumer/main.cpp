@@ -1,35 +1,28 @@
 // A host built against the installed package (or with the project as a subproject): it links
-// ZelISR::zelisr (or the pkg-config line of zelisr) and uses the in-memory registry through the
-// adapter interface. Given the reference registry jar as its argument, it then starts a JVM in its
-// own process with that jar on the class path, as a broker does, and uses the JVM-backed registry:
-// that needs jni.h, the JVM's link line and the jar as the package installs them.
-#include <jni.h>
-
+// ZelISR::zelisr and ZelISR::jvmlauncher (or the pkg-config lines of zelisr and
+// zelisr-jvmlauncher) and uses the in-memory registry through the adapter interface. Given the
+// reference registry jar as its argument, it then loads the JVM library and starts a JVM in its
+// own process with that jar on the class path (the installed launcher, zelStartJvm: JAVA_HOME,
+// else the JDK of the package's build), as a broker does, and uses the JVM-backed registry, which
+// finds that JVM by itself: that needs jni.h, the launcher and the jar as the package installs
+// them, and no JVM on the link line.
 #include <iostream>
 #include <string>
 
 #include "ZelCommonStartParameters.hpp"
 #include "ZelException.hpp"
 #include "ZelISRAdapter.hpp"
+#include "ZelJvmLauncher.hpp"
 
 namespace {
 
 int useJvmBackedRegistry(const char* jar) {
-    std::string classPath = std::string("-Djava.class.path=") + jar;
-    JavaVMOption options[1];
-    options[0].optionString = classPath.data();
-    options[0].extraInfo = nullptr;
-    JavaVMInitArgs args{};
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = 1;
-    args.options = options;
-    args.ignoreUnrecognized = JNI_FALSE;
-    JavaVM* vm = nullptr;
-    void* env = nullptr;
-    if (JNI_CreateJavaVM(&vm, &env, &args) != JNI_OK) {
-        std::cout << "jvm: could not start\n";
+    const ZelStartedJvm started = zelStartJvm(jar, {});
+    if (started.vm == nullptr) {
+        std::cout << "jvm: could not start: " << started.error << "\n";
         return 1;
     }
+    std::cout << "jvm library: " << started.library << "\n";
     ZelCommonStartParameters::containerInfo().setContainerKind(2);
     try {
         ZelISRAdapter* adapter = ZelISRAdapter::isrAdapter();

@@ -1,13 +1,15 @@
-// zelStartJvm: the class path check that runs before any JVM starts, the one JVM of the process
-// with its class path and options in order, and a second start; in a process of its own, a start
-// that the JVM refuses.
+// zelLoadJvm: the places it tries and what it says when none loads. zelStartJvm: the class path
+// check that runs before any JVM starts, the one JVM of the process with its class path and
+// options in order, and a second start; in a process of its own, a start that the JVM refuses.
 #include <gtest/gtest.h>
 #include <jni.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ZelJvmLauncher.hpp"
+#include "ZelJvmLoader.hpp"
 
 #ifndef ZELISR_LAUNCHER_TEST_DIR
 #error "ZELISR_LAUNCHER_TEST_DIR must name an existing directory"
@@ -34,6 +36,44 @@ std::string systemProperty(JNIEnv* env, const char* name) {
     env->DeleteLocalRef(key);
     env->DeleteLocalRef(system);
     return text;
+}
+
+// A JVM that cannot be loaded names every file tried and the reason; the JVM of the build loads
+// by its Java home, and by its library file. (JAVA_HOME is set here, before any JVM starts.)
+TEST(ZelJvmLauncherTest, LoaderTriesTheNamedJvmThenJavaHomeThenTheBuildsJdk) {
+    const std::string built = zelBuildJavaHome();
+    ASSERT_FALSE(built.empty());
+    const std::string library = built + "/lib/server/libjvm.so";
+    const std::string source = kDir + "/ZelJvmLoader.cpp";
+    struct Case {
+        std::string where;
+        const char* javaHome;  // null: unset
+        std::string loaded;    // empty: nothing loads
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"/nonexistent/jdk", nullptr, "", "cannot load the JVM: tried /nonexistent/jdk (no such file)"},
+        {kDir, nullptr, "", "cannot load the JVM: tried " + kDir + "/lib/server/libjvm.so (no such file)"},
+        {source, nullptr, "", "cannot load the JVM: tried " + source + " ("},
+        {"", "/nonexistent/home", library, ""},
+        {"", nullptr, library, ""},
+        {built, "/nonexistent/home", library, ""},
+        {library, nullptr, library, ""},
+    };
+    for (const Case& c : cases) {
+        // NOLINTBEGIN(concurrency-mt-unsafe): no other thread runs yet
+        if (c.javaHome != nullptr) {
+            setenv("JAVA_HOME", c.javaHome, 1);
+        } else {
+            unsetenv("JAVA_HOME");
+        }
+        // NOLINTEND(concurrency-mt-unsafe)
+        const ZelLoadedJvm loaded = zelLoadJvm(c.where);
+        EXPECT_EQ(loaded.library, c.loaded) << c.where;
+        EXPECT_EQ(loaded.createJavaVM != nullptr, !c.loaded.empty()) << c.where;
+        EXPECT_EQ(loaded.error.substr(0, c.error.size()), c.error) << c.where;
+    }
+    unsetenv("JAVA_HOME");  // NOLINT(concurrency-mt-unsafe): no other thread runs yet
 }
 
 // Empty entries and wildcards are not checked; the first entry that is missing is named, and

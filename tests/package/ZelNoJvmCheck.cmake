@@ -1,0 +1,25 @@
+# Fails when one of the ELF files links a JVM or carries a run path into a JDK: a NEEDED entry
+# libjvm, or a RUNPATH/RPATH with a lib/server folder or JDK (a folder of JDK_HOME).
+#   cmake -DREADELF=<readelf> -DFILES=<file;...> [-DJDK_HOME=<dir>] -P ZelNoJvmCheck.cmake
+# Prints each file's NEEDED and RUNPATH entries.
+foreach(file IN LISTS FILES)
+  execute_process(COMMAND ${READELF} -d ${file} RESULT_VARIABLE status OUTPUT_VARIABLE dynamic ERROR_VARIABLE err)
+  if(status)
+    message(FATAL_ERROR "JVM dependency check failed: readelf -d ${file}: ${err}")
+  endif()
+  string(REGEX MATCHALL "\\((NEEDED|RUNPATH|RPATH)\\)[^\n]*" entries "${dynamic}")
+  message("${file}:")
+  foreach(entry IN LISTS entries)
+    message("  ${entry}")
+  endforeach()
+  if(dynamic MATCHES "\\(NEEDED\\)[^\n]*libjvm")
+    message(FATAL_ERROR "JVM dependency check failed: ${file} needs libjvm")
+  endif()
+  string(REGEX MATCHALL "\\((RUNPATH|RPATH)\\)[^\n]*" paths "${dynamic}")
+  foreach(path IN LISTS paths)
+    if(path MATCHES "lib/server" OR (JDK_HOME AND path MATCHES "\\[${JDK_HOME}"))
+      message(FATAL_ERROR "JVM dependency check failed: ${file} has a run path into a JDK: ${path}")
+    endif()
+  endforeach()
+endforeach()
+message("no JVM dependency")
