@@ -173,4 +173,24 @@ wait_lines "false" 1
 finish
 [ -e "$scratch/home2/.zelisr_history" ] && fail "--no-history wrote a history file"
 
+# A history longer than the history keeps is cut back to its last 1000 lines when it is read.
+mkdir -p "$scratch/home3"
+{ echo '_HiStOrY_V2_'; for i in $(seq 1 1005); do echo "btdExists\\040b$i"; done; } >"$scratch/home3/.zelisr_history"
+start "$scratch/home3"
+keys Up
+wait_cursor "zelisr> btdExists b1005"
+keys C-u
+finish
+[ "$(wc -l <"$scratch/home3/.zelisr_history")" = 1001 ] || fail "the long history was not cut back to 1000 lines"
+[ "$(sed -n 2p "$scratch/home3/.zelisr_history")" = 'btdExists\040b6' ] || fail "the long history lost other lines than its first"
+
+# A file that is not a history file is read by no one and written by no one: said once.
+echo "my notes" >"$scratch/notes.txt"
+start "$scratch/home" --history "$scratch/notes.txt"
+wait_lines "zelisr-host: cannot read history file '$scratch/notes.txt': it is not a history file; the history is kept for this run only" 1
+type_line 'btdExists notes'
+wait_lines "false" 1
+finish
+[ "$(cat "$scratch/notes.txt")" = "my notes" ] || fail "a file that is not a history file was written"
+
 echo "zelisr-host terminal test passed"
