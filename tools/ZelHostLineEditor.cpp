@@ -1,6 +1,5 @@
 #include "ZelHostLineEditor.hpp"
 
-#include <string_view>
 #include <system_error>
 
 #include "ZelHostOptions.hpp"
@@ -9,9 +8,8 @@
 #include <histedit.h>
 #include <langinfo.h>
 
-#include <locale.h>
-
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
