@@ -1,7 +1,7 @@
 #include "ZelHostCompletion.hpp"
 
 #include <algorithm>
-#include <exception>
+#include <utility>
 #include <string_view>
 
 #include "ZelHostCommands.hpp"
@@ -94,11 +94,27 @@ std::string commonPrefix(const std::vector<std::string>& sorted) {
     return first.substr(0, length);
 }
 
-std::vector<std::string> utf8(const std::vector<ZelWstring>& names) {
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The names that start with prefix, sorted and each once.
+std::vector<std::string> matching(std::vector<std::string> names, const std::string& prefix) {
+    names.erase(std::remove_if(names.begin(), names.end(), [&](const std::string& name) { return !startsWith(name, prefix); }),
+                names.end());
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+// The same for the registry's names, of which only those that match are converted and kept.
+std::vector<std::string> matching(const std::vector<ZelWstring>& names, const std::string& prefix) {
     std::vector<std::string> result;
-    result.reserve(names.size());
-    for (const ZelWstring& name : names) result.push_back(name.toUtf8());
-    return result;
+    for (const ZelWstring& name : names) {
+        std::string text = name.toUtf8();
+        if (startsWith(text, prefix)) result.push_back(std::move(text));
+    }
+    return matching(std::move(result), prefix);
 }
 
 // Takes the records that the completion's own registry call writes, for as long as it lasts, and
@@ -141,11 +157,12 @@ void ZelHostCompleter::noteLine(const std::string& line) {
     iPolicyTypes.insert(tokens[1].text);
 }
 
-std::vector<std::string> ZelHostCompleter::candidatesFor(const std::vector<std::string>& words) {
+std::vector<std::string> ZelHostCompleter::candidatesFor(const std::vector<std::string>& words,
+                                                         const std::string& prefix) {
     if (words.empty()) {
         std::vector<std::string> names;
         for (const ZelHostCommand& command : zelHostCommands()) names.emplace_back(command.name);
-        return names;
+        return matching(std::move(names), prefix);
     }
     // The one registry call of this completion, if any: a listing, whose failure offers nothing.
     ZelWstring joined;
@@ -155,16 +172,16 @@ std::vector<std::string> ZelHostCompleter::candidatesFor(const std::vector<std::
             case Argument::None:
                 return {};
             case Argument::Command:
-                return candidatesFor({});
+                return candidatesFor({}, prefix);
             case Argument::BTDName:
-                return utf8(iAdapter.getBTDNames(joined));
+                return matching(iAdapter.getBTDNames(joined), prefix);
             case Argument::PolicyType: {
                 std::vector<std::string> types(iPolicyTypes.begin(), iPolicyTypes.end());
                 types.emplace_back(kKnownPolicyType);
-                return types;
+                return matching(std::move(types), prefix);
             }
             case Argument::PolicyName:
-                return utf8(iAdapter.getPolicyNames(ZelWstring::fromUtf8(words[1]), joined));
+                return matching(iAdapter.getPolicyNames(ZelWstring::fromUtf8(words[1]), joined), prefix);
         }
     } catch (...) {
         // Whatever the registry or the allocator throws: a completion is only an offer.
@@ -201,12 +218,7 @@ ZelHostCompletionResult ZelHostCompleter::complete(const std::string& text) {
         return result;
     }
 
-    std::vector<std::string> matches;
-    for (std::string& candidate : candidatesFor(words)) {
-        if (candidate.compare(0, partial.size(), partial) == 0) matches.push_back(std::move(candidate));
-    }
-    std::sort(matches.begin(), matches.end());
-    matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
+    std::vector<std::string> matches = candidatesFor(words, partial);
     if (matches.empty()) return result;
 
     if (matches.size() == 1) {

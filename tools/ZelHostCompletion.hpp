@@ -49,7 +49,8 @@ public:
     ZelHostCompletionResult complete(const std::string& text);
 
 private:
-    std::vector<std::string> candidatesFor(const std::vector<std::string>& words);
+    // The candidates that start with prefix for the word after words, sorted and each once.
+    std::vector<std::string> candidatesFor(const std::vector<std::string>& words, const std::string& prefix);
 
     ZelISRAdapter& iAdapter;
     std::size_t iLimit;
