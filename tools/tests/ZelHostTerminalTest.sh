@@ -25,9 +25,10 @@ cat >"$scratch/run.sh" <<'EOF'
 #!/usr/bin/env bash
 cd "$(dirname "$0")" || exit 99
 umask 022
-host=$1 home=$2
-shift 2
-env -u LANG -u LC_ALL -u LC_CTYPE HOME="$home" "$host" "$@"
+host=$1 home=$2 out=$3
+shift 3
+if [ "$out" = - ]; then out=/dev/stdout; fi
+env -u LANG -u LC_ALL -u LC_CTYPE HOME="$home" "$host" "$@" >"$out"
 echo "zelisr-host exited with status $?"
 exec sleep 3600
 EOF
@@ -70,10 +71,14 @@ prompt() { wait_cursor "zelisr>"; }
 keys() { t send-keys -t zelisr "$@"; }
 type_line() { prompt; keys -l "$1"; keys Enter; }
 
-start() {
+# start HOME [ARGS...]: a run on the pane; start_to FILE HOME [ARGS...]: its output to FILE.
+start_to() {
   t kill-session -t zelisr >/dev/null 2>&1
-  t new-session -d -s zelisr -x 200 -y 50 "$scratch/run.sh" "$host" "$@" ||
+  t new-session -d -s zelisr -x 200 -y 50 "$scratch/run.sh" "$host" "$2" "$1" "${@:3}" ||
     fail "tmux could not start a session"
+}
+start() {
+  start_to - "$@"
   prompt
 }
 finish() {
@@ -192,5 +197,18 @@ type_line 'btdExists notes'
 wait_lines "false" 1
 finish
 [ "$(cat "$scratch/notes.txt")" = "my notes" ] || fail "a file that is not a history file was written"
+
+# Standard output that is not the terminal: the terminal is read plainly, and the file gets the
+# prompts and the results, with nothing of a line editor's.
+start_to "$scratch/out.txt" "$scratch/home"
+while [ "$(cat "$scratch/out.txt" 2>/dev/null)" != "zelisr> " ]; do
+  check_running "the first prompt in the output file"
+  ((SECONDS < deadline)) || fail "no prompt in the output file: '$(cat "$scratch/out.txt")'"
+  sleep 0.1
+done
+keys -l 'btdExists plain'
+keys Enter C-d
+wait_lines "$exited 0" 1
+[ "$(cat "$scratch/out.txt")" = $'zelisr> false\nzelisr> ' ] || fail "the output file holds '$(cat -A "$scratch/out.txt")'"
 
 echo "zelisr-host terminal test passed"
