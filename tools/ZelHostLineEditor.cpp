@@ -104,7 +104,9 @@ public:
         el_set(editLine, EL_SIGNAL, 1);
         el_set(editLine, EL_PROMPT, &LineEditorBuffer::prompt);
         el_set(editLine, EL_HIST, history, iHistory.get());
-        el_set(editLine, EL_ADDFN, "zelisr-complete", "complete the word at the cursor", &LineEditorBuffer::tab);
+        // The wide form keeps these strings as they are: the narrow one copies them and never
+        // frees the copies.
+        el_wset(editLine, EL_ADDFN, L"zelisr-complete", L"complete the word at the cursor", &LineEditorBuffer::tab);
         el_set(editLine, EL_BIND, "^I", "zelisr-complete", nullptr);
         el_set(editLine, EL_BIND, "^R", "em-inc-search-prev", nullptr);
     }

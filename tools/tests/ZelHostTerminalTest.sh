@@ -62,7 +62,7 @@ wait_cursor() {
 # wait_lines TEXT COUNT: until COUNT lines of the screen read TEXT.
 wait_lines() {
   while (($(screen | sed -e 's/[[:space:]]*$//' | grep -cxF -- "$1") < $2)); do
-    [[ "$1" == "$exited"* ]] || check_running "$1"
+    check_running "$1"
     ((SECONDS < deadline)) || fail "the screen never showed '$1' $2 times"
     sleep 0.1
   done
@@ -81,10 +81,18 @@ start() {
   start_to - "$@"
   prompt
 }
+# wait_exit: until the host has ended, which it must do with status 0.
+wait_exit() {
+  while ! screen | grep -q "^$exited "; do
+    ((SECONDS < deadline)) || fail "zelisr-host did not end"
+    sleep 0.1
+  done
+  screen | grep -qx "$exited 0" || fail "zelisr-host did not end with status 0"
+}
 finish() {
   prompt
   keys C-d
-  wait_lines "$exited 0" 1
+  wait_exit
 }
 mode_of() { stat -c %a "$1"; }
 
@@ -208,7 +216,7 @@ while [ "$(cat "$scratch/out.txt" 2>/dev/null)" != "zelisr> " ]; do
 done
 keys -l 'btdExists plain'
 keys Enter C-d
-wait_lines "$exited 0" 1
+wait_exit
 [ "$(cat "$scratch/out.txt")" = $'zelisr> false\nzelisr> ' ] || fail "the output file holds '$(cat -A "$scratch/out.txt")'"
 
 echo "zelisr-host terminal test passed"
