@@ -1,8 +1,8 @@
 #include "ZelHostCompletion.hpp"
 
 #include <algorithm>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "ZelHostCommands.hpp"
 #include "ZelHostInput.hpp"
@@ -100,7 +100,8 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 
 // The names that start with prefix, sorted and each once.
 std::vector<std::string> matching(std::vector<std::string> names, const std::string& prefix) {
-    names.erase(std::remove_if(names.begin(), names.end(), [&](const std::string& name) { return !startsWith(name, prefix); }),
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&](const std::string& name) { return !startsWith(name, prefix); }),
                 names.end());
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
@@ -134,13 +135,14 @@ private:
 
 // Counts characters, not bytes, so that columns of names that are not ASCII line up.
 std::size_t displayWidth(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 }  // namespace
 
-ZelHostCompleter::ZelHostCompleter(ZelISRAdapter& adapter, std::size_t limit) : iAdapter(adapter), iLimit(limit) {}
+ZelHostCompleter::ZelHostCompleter(ZelISRAdapter& adapter, std::size_t limit)
+    : iAdapter(adapter), iLimit(limit) {}
 
 void ZelHostCompleter::noteLine(const std::string& line) {
     if (zelHostIsBlankOrComment(line) || zelHostFindInvalidUtf8(line) != std::string::npos) return;
@@ -222,11 +224,13 @@ ZelHostCompletionResult ZelHostCompleter::complete(const std::string& text) {
     if (matches.empty()) return result;
 
     if (matches.size() == 1) {
-        result.replacement = (quoted || needsQuotes(matches[0]) ? zelHostQuote(matches[0]) : matches[0]) + ' ';
+        result.replacement =
+            (quoted || needsQuotes(matches[0]) ? zelHostQuote(matches[0]) : matches[0]) + ' ';
     } else {
         // As far as the candidates agree; in quotes once that takes a blank.
         const std::string common = commonPrefix(matches);
-        if (common.size() > partial.size()) result.replacement = quoted || needsQuotes(common) ? openQuoted(common) : common;
+        if (common.size() > partial.size())
+            result.replacement = quoted || needsQuotes(common) ? openQuoted(common) : common;
     }
     if (matches.size() > iLimit) {
         result.omitted = matches.size() - iLimit;
@@ -239,7 +243,8 @@ ZelHostCompletionResult ZelHostCompleter::complete(const std::string& text) {
 std::string zelHostFormatCandidates(const std::vector<std::string>& candidates, std::size_t omitted,
                                     std::size_t width) {
     std::size_t columnWidth = 0;
-    for (const std::string& candidate : candidates) columnWidth = std::max(columnWidth, displayWidth(candidate) + 2);
+    for (const std::string& candidate : candidates)
+        columnWidth = std::max(columnWidth, displayWidth(candidate) + 2);
     const std::size_t columns = std::max<std::size_t>(1, columnWidth == 0 ? 1 : width / columnWidth);
     std::string text;
     for (std::size_t i = 0; i < candidates.size(); ++i) {

@@ -6,9 +6,9 @@
 // A completion asks the registry at most once, and only through the two listing operations
 // (getBTDNames, getPolicyNames): it never changes the registry, and a failure of the registry
 // offers nothing and says nothing. The trace records of that call are dropped: written to
-// standard error they would land over the line being edited. The registry has no list of policy types: the types offered are
-// those named on the lines noted so far (this run's and its history's) and
-// "BusinessTransactionDefinition".
+// standard error they would land over the line being edited. The registry has no list of policy
+// types: the types offered are those named on the lines noted so far (this run's and its
+// history's) and "BusinessTransactionDefinition".
 #pragma once
 
 #include <cstddef>

@@ -106,7 +106,8 @@ public:
         el_set(editLine, EL_HIST, history, iHistory.get());
         // The wide form keeps these strings as they are: the narrow one copies them and never
         // frees the copies.
-        el_wset(editLine, EL_ADDFN, L"zelisr-complete", L"complete the word at the cursor", &LineEditorBuffer::tab);
+        el_wset(editLine, EL_ADDFN, L"zelisr-complete", L"complete the word at the cursor",
+                &LineEditorBuffer::tab);
         el_set(editLine, EL_BIND, "^I", "zelisr-complete", nullptr);
         el_set(editLine, EL_BIND, "^R", "em-inc-search-prev", nullptr);
     }
@@ -168,7 +169,8 @@ private:
             if (result.replacement.compare(0, word.size(), word) != 0) {
                 // el_deletestr counts characters, not bytes.
                 int characters = 0;
-                for (const char c : word) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+                for (const char c : word)
+                    characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
                 el_deletestr(editLine, characters);
                 el_insertstr(editLine, result.replacement.c_str());
             } else {
@@ -180,8 +182,8 @@ private:
         // The candidates under the line, which is then drawn again below them.
         int columns = 0;
         if (el_get(editLine, EL_GETTC, "co", &columns) != 0 || columns < 2) columns = 80;
-        const std::string list =
-            "\n" + zelHostFormatCandidates(result.candidates, result.omitted, static_cast<std::size_t>(columns - 1));
+        const std::string list = "\n" + zelHostFormatCandidates(result.candidates, result.omitted,
+                                                                static_cast<std::size_t>(columns - 1));
         std::fputs(list.c_str(), stdout);
         std::fflush(stdout);
         return CC_REDISPLAY;
@@ -201,7 +203,8 @@ private:
             const int loaded = history(iHistory.get(), &event, H_LOAD, path.c_str());
             if (loaded < 0) return historyFailure("read", "it is not a history file");
             // Cut back to the lines kept, so that the file does not grow without end.
-            if (static_cast<std::size_t>(loaded) > iOptions.historySize) history(iHistory.get(), &event, H_SAVE, path.c_str());
+            if (static_cast<std::size_t>(loaded) > iOptions.historySize)
+                history(iHistory.get(), &event, H_SAVE, path.c_str());
             for (int more = history(iHistory.get(), &event, H_LAST); more != -1;
                  more = history(iHistory.get(), &event, H_PREV)) {
                 iCompleter.noteLine(event.str);
@@ -212,15 +215,17 @@ private:
         if (!std::ofstream(path, std::ios::app)) return historyFailure("write", reasonOf(errno));
         // A link to /dev/null, say, stays as it is.
         if (regular || !std::filesystem::exists(status)) {
-            std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                         std::filesystem::perm_options::replace, error);
+            std::filesystem::permissions(
+                path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                std::filesystem::perm_options::replace, error);
         }
         iFileUsable = true;
     }
 
     void historyFailure(const char* action, const std::string& reason) {
-        iDiagnostics << "zelisr-host: cannot " << action << " history file '" << iOptions.historyFile.u8string()
-                     << "': " << reason << "; the history is kept for this run only\n";
+        iDiagnostics << "zelisr-host: cannot " << action << " history file '"
+                     << iOptions.historyFile.u8string() << "': " << reason
+                     << "; the history is kept for this run only\n";
         iFileUsable = false;
     }
 
@@ -270,7 +275,8 @@ struct LineEditorBufferHolder {
 
 class LineEditorStream : private LineEditorBufferHolder, public std::istream {
 public:
-    LineEditorStream(ZelHostCompleter& completer, const ZelHostLineEditorOptions& options, std::ostream& diagnostics)
+    LineEditorStream(ZelHostCompleter& completer, const ZelHostLineEditorOptions& options,
+                     std::ostream& diagnostics)
         : LineEditorBufferHolder{LineEditorBuffer(completer, options, diagnostics)}, std::istream(&iBuffer) {}
     bool usable() const { return iBuffer.usable(); }
 };

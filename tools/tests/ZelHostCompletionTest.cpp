@@ -36,7 +36,8 @@ public:
     MOCK_METHOD(void, updatePolicy, (const ZelWstring&, const ZelWstring&, const ZelWstring&, ZelWstring&),
                 (override));
     MOCK_METHOD(bool, policyExists, (const ZelWstring&, const ZelWstring&), (override));
-    MOCK_METHOD(void, getPolicy, (const ZelWstring&, const ZelWstring&, ZelWstring&, ZelWstring&), (override));
+    MOCK_METHOD(void, getPolicy, (const ZelWstring&, const ZelWstring&, ZelWstring&, ZelWstring&),
+                (override));
     MOCK_METHOD(void, deletePolicy, (const ZelWstring&, const ZelWstring&), (override));
     MOCK_METHOD(void, createBTD, (const ZelWstring&, const ZelWstring&, ZelWstring&), (override));
     MOCK_METHOD(void, updateBTD, (const ZelWstring&, const ZelWstring&, ZelWstring&), (override));
@@ -55,8 +56,8 @@ public:
     MOCK_METHOD(bool, getService, (const ZelWstring&, ZelISRService&), (override));
     MOCK_METHOD(bool, serviceExists, (const ZelWstring&, const ZelWstring&), (override));
     MOCK_METHOD(void, deleteService, (const ZelWstring&), (override));
-    MOCK_METHOD(void, stopMessageFlow, (const ZelWstring&, const ZelWstring&, const ZelWstring&, const ZelWstring&),
-                (override));
+    MOCK_METHOD(void, stopMessageFlow,
+                (const ZelWstring&, const ZelWstring&, const ZelWstring&, const ZelWstring&), (override));
 };
 
 std::vector<ZelWstring> wide(const std::vector<std::string>& names) {
@@ -69,7 +70,8 @@ std::vector<ZelWstring> wide(const std::vector<std::string>& names) {
 std::vector<std::string> commandNames(const std::string& prefix) {
     std::vector<std::string> names;
     for (const ZelHostCommand& command : zelHostCommands()) {
-        if (std::string(command.name).compare(0, prefix.size(), prefix) == 0) names.emplace_back(command.name);
+        if (std::string(command.name).compare(0, prefix.size(), prefix) == 0)
+            names.emplace_back(command.name);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -142,9 +144,9 @@ TEST(ZelHostCompletionTest, NamesThatNeedQuotesAreCompletedInQuotes) {
         std::string replacement;
     };
     const std::vector<Case> cases = {
-        {"m", "\"my o"},                 // the candidates agree up to a blank
-        {"\"my or", "\"my order\" "},    // one candidate left
-        {"\"", "\""},                    // they agree on nothing more
+        {"m", "\"my o"},               // the candidates agree up to a blank
+        {"\"my or", "\"my order\" "},  // one candidate left
+        {"\"", "\""},                  // they agree on nothing more
         {"g", "\"grüße\\n\" "},
         {"\"say \\\"", "\"say \\\"hi\\\"\" "},
         {"\"@", "\"@at\" "},
@@ -170,14 +172,16 @@ TEST(ZelHostCompletionTest, PolicyTypesFromTheLinesNotedThenNamesOfThatType) {
                              "# createPolicy Commented n c", "createPolicy \xFF\xFE n c", "createPolicy"}) {
         completer.noteLine(line);
     }
-    EXPECT_THAT(completer.complete("getPolicy ").candidates,
-                ElementsAre("Audit", "BusinessTransactionDefinition", "Rate Limit", "Schedule", "SecurityProfile"));
+    EXPECT_THAT(
+        completer.complete("getPolicy ").candidates,
+        ElementsAre("Audit", "BusinessTransactionDefinition", "Rate Limit", "Schedule", "SecurityProfile"));
     EXPECT_EQ(completer.complete("updatePolicy Ra").replacement, "\"Rate Limit\" ");
     EXPECT_EQ(completer.complete("createPolicy Bus").replacement, "BusinessTransactionDefinition ");
     EXPECT_EQ(completer.complete("getPolicyNames Sc").replacement, "Schedule ");
 
     for (const char* command : {"updatePolicy", "policyExists", "getPolicy", "deletePolicy"}) {
-        EXPECT_CALL(registry, getPolicyNames(ZelWstring(L"Rate Limit"), _)).WillOnce(Return(wide({"r1", "r2"})));
+        EXPECT_CALL(registry, getPolicyNames(ZelWstring(L"Rate Limit"), _))
+            .WillOnce(Return(wide({"r1", "r2"})));
         const ZelHostCompletionResult result = completer.complete(std::string(command) + " \"Rate Limit\" ");
         EXPECT_THAT(result.candidates, ElementsAre("r1", "r2")) << command;
     }
@@ -229,10 +233,11 @@ TEST(ZelHostCompletionTest, TheListingOfACompletionLeavesNoTraceRecord) {
 }
 
 TEST(ZelHostCompletionTest, CandidatesAreListedInColumnsThatFitTheWidth) {
-    EXPECT_EQ(zelHostFormatCandidates({"getBTD", "getBTDNames", "getPolicy", "getPolicyNames", "quit"}, 0, 40),
-              "getBTD          getBTDNames\n"
-              "getPolicy       getPolicyNames\n"
-              "quit\n");
+    EXPECT_EQ(
+        zelHostFormatCandidates({"getBTD", "getBTDNames", "getPolicy", "getPolicyNames", "quit"}, 0, 40),
+        "getBTD          getBTDNames\n"
+        "getPolicy       getPolicyNames\n"
+        "quit\n");
     // Characters, not bytes, make the columns; a name wider than the line stands alone.
     EXPECT_EQ(zelHostFormatCandidates({"größe", "grün", "a"}, 0, 14), "größe  grün\na\n");
     EXPECT_EQ(zelHostFormatCandidates({"a-very-long-name", "b"}, 3, 10), "a-very-long-name\nb\n(3 more)\n");
@@ -244,7 +249,8 @@ TEST(ZelHostCompletionTest, TheHistoryFileComesFromTheOptionsOrTheHomeDirectory)
     named.historyFile = "/tmp/h";
     ZelHostOptions none;
     none.noHistory = true;
-    EXPECT_EQ(zelHostHistoryPath(defaults, "/home/eng"), std::filesystem::path("/home/eng") / ".zelisr_history");
+    EXPECT_EQ(zelHostHistoryPath(defaults, "/home/eng"),
+              std::filesystem::path("/home/eng") / ".zelisr_history");
     EXPECT_EQ(zelHostHistoryPath(named, "/home/eng"), std::filesystem::path("/tmp/h"));
     EXPECT_EQ(zelHostHistoryPath(none, "/home/eng"), std::filesystem::path());
     EXPECT_EQ(zelHostHistoryPath(defaults, ""), std::filesystem::path());
