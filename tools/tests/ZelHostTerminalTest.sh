@@ -2,12 +2,14 @@
 # zelisr-host in a real terminal, typed at as a person types: a tmux pane (200x50) on a socket of
 # this test's own, keys sent with send-keys, the screen read with capture-pane.
 #   ZelHostTerminalTest.sh HOST TMUX SCRATCH
-# Types a command, recalls it with Up and edits it with Left and a typed character, completes a
-# command name and a BTD name with Tab and lists the choices, searches with Ctrl-R, and checks the
-# history file: written to the home directory by default, readable by its owner alone, without
-# the settings of setRepositoryDetails, read again by the next run; --history FILE and
-# --no-history. Each step waits for what the screen must show; only the overall deadline, there
-# to end a run that hangs, ever fails a step on time.
+# Types a command, recalls it with Up and edits it with Left, Home, End and typed characters,
+# completes a command name and BTD names with Tab and lists the choices, searches with Ctrl-R, and
+# checks the history file: written to the home directory by default, readable by its owner alone,
+# without the settings of setRepositoryDetails, read again by the next run, cut back to 1000
+# lines, left alone when it is not a history file; --history FILE and --no-history; and a
+# standard output that is not the terminal, which reads the terminal plainly. Each step waits for
+# what the screen must show; only the overall deadline, there to end a run that hangs, ever fails
+# a step on time.
 set -u
 host=$(realpath "$1") tmux_program=$2 scratch=$3
 rm -rf "$scratch" && mkdir -p "$scratch/home" "$scratch/home2"
@@ -163,10 +165,15 @@ finish
 grep -qxF 'btdExists\040orders' "$history" || fail "the history file lacks 'btdExists orders': $(cat "$history")"
 if grep -q 's3cret' "$history"; then fail "the history file holds the settings of setRepositoryDetails"; fi
 
-# The next run starts with that history.
+# The next run starts with that history. Home and End go to either end of the line.
 start "$scratch/home"
 keys Up
 wait_cursor "zelisr> btdExists ordrs"
+keys Home
+keys -l '# '
+keys End
+keys -l x
+wait_cursor "zelisr> # btdExists ordrsx"
 keys C-u
 finish
 
