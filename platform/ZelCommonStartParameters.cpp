@@ -11,11 +11,11 @@ ZelContainerInfo& ZelCommonStartParameters::containerInfo() {
 }
 
 ZelWstring ZelCommonStartParameters::brokerName() const {
-    std::lock_guard<std::mutex> lock(iLock);
+    ZelMutex::Mutex lock(iLock, 0);
     return iBrokerName;
 }
 
 void ZelCommonStartParameters::setBrokerName(const ZelWstring& name) {
-    std::lock_guard<std::mutex> lock(iLock);
+    ZelMutex::Mutex lock(iLock, 0);
     iBrokerName = name;
 }

@@ -3,8 +3,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
+#include "ZelMutex.hpp"
 #include "ZelPlatformExport.hpp"
 #include "ZelWstring.hpp"
 
@@ -41,6 +41,6 @@ public:
 
 private:
     ZelCommonStartParameters() = default;
-    mutable std::mutex iLock;
+    mutable ZelMutex iLock;
     ZelWstring iBrokerName;
 };

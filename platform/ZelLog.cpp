@@ -1,5 +1,6 @@
 #include "ZelLog.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <ctime>
@@ -7,10 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <mutex>
 #include <utility>
 
+#include "ZelFork.hpp"
+#include "ZelLogFile.hpp"
 #include "ZelLogSource.hpp"
+#include "ZelMutex.hpp"
+#include "ZelSinkMarks.hpp"
 #include "ZelTextEscape.hpp"
 
 #if defined(_WIN32)
@@ -99,7 +103,8 @@ unsigned threadNumber() noexcept {
 // ---- Default sink -------------------------------------------------------------------------
 
 // One line per record to standard error or to a file. The line is formatted into a buffer kept
-// under the lock and written with one call, so lines from several threads never interleave.
+// under the lock and written with one call, so lines from several threads never interleave. A
+// line that cannot be written whole is counted as lost, with the reason of the first loss.
 class DefaultSink : public ZelLogSink {
 public:
     void write(const ZelLogRecord& record) override {
@@ -107,7 +112,7 @@ public:
         const long long epochMs = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
         const unsigned thread = threadNumber();
 
-        std::lock_guard<std::mutex> lock(iLock);
+        ZelMutex::Mutex lock(iLock, 0);
         iLine.clear();
         appendUtcTime(iLine, epochMs);
         iLine += ' ';
@@ -137,19 +142,21 @@ public:
         iLine += '\n';
 
         std::FILE* out = iFile != nullptr ? iFile : stderr;
-        std::fwrite(iLine.data(), 1, iLine.size(), out);
-        std::fflush(out);
+        errno = 0;
+        if (std::fwrite(iLine.data(), 1, iLine.size(), out) != iLine.size() || std::fflush(out) != 0) {
+            lose(out);
+        }
     }
 
-    bool setFile(const std::string& path) {
+    bool setFile(const std::string& path, std::string& reason) {
         std::FILE* next = nullptr;
         if (!path.empty()) {
-            next = std::fopen(path.c_str(), "ab");
+            next = zelOpenLogFile(path, reason);
             if (next == nullptr) return false;
         }
         std::FILE* previous = nullptr;
         {
-            std::lock_guard<std::mutex> lock(iLock);
+            ZelMutex::Mutex lock(iLock, 0);
             previous = iFile;
             iFile = next;
         }
@@ -157,20 +164,46 @@ public:
         return true;
     }
 
+    ZelLogLoss loss() {
+        ZelMutex::Mutex lock(iLock, 0);
+        ZelLogLoss loss;
+        loss.records = iLost;
+        if (iLost != 0) loss.firstError = std::error_code(iFirstError, std::generic_category());
+        return loss;
+    }
+
 private:
-    std::mutex iLock;
+    // Under the lock, right after the failed call: errno says why.
+    void lose(std::FILE* out) noexcept {
+        const int code = errno != 0 ? errno : EIO;
+        if (iLost++ == 0) iFirstError = code;
+        std::clearerr(out);  // the next record tries again (the disk may have room by then)
+    }
+
+    ZelMutex iLock;
     std::FILE* iFile = nullptr;  // null: standard error
     std::string iLine;
+    std::uint64_t iLost = 0;
+    int iFirstError = 0;
 };
 
 // Never destroyed, so that records written by destructors of other statics at exit still work.
+// Published without a static's guard, which a child of fork would find held for ever by a thread
+// that was creating the sink: threads that race to create it keep the first one.
+std::atomic<DefaultSink*> gDefaultSink{nullptr};
+
 DefaultSink& defaultSink() {
-    static DefaultSink* const sink = new DefaultSink();
+    DefaultSink* sink = gDefaultSink.load(std::memory_order_acquire);
+    if (sink != nullptr) return *sink;
+    auto* made = new DefaultSink();
+    if (gDefaultSink.compare_exchange_strong(sink, made, std::memory_order_acq_rel)) return *made;
+    delete made;
     return *sink;
 }
 
+// Sequentially consistent, after the writer's mark is set (see ZelSinkMarks.hpp).
 ZelLogSink& currentSink() {
-    ZelLogSink* sink = gSink.load(std::memory_order_acquire);
+    ZelLogSink* sink = gSink.load(std::memory_order_seq_cst);
     return sink != nullptr ? *sink : defaultSink();
 }
 
@@ -187,9 +220,11 @@ struct ScratchRecord : ZelLogRecord {
     static constexpr std::size_t kMinCapacity = 64;             // most inserts fit from the start
     static constexpr std::size_t kMaxKeptCapacity = 16 << 10;   // 16 KiB; larger buffers are released
 
-    std::vector<std::string> spare;  // the next string to hand out is at the back
-    std::size_t used = 0;            // inserts of the record under construction
-    bool* slotInUse = nullptr;       // the flag of the slot it was taken from; null: on the heap
+    std::vector<std::string> spare;    // the next string to hand out is at the back
+    std::size_t used = 0;              // inserts of the record under construction
+    bool* slotInUse = nullptr;         // the flag of the slot it was taken from; null: on the heap
+    ZelSinkMark* mark = nullptr;       // in the thread's marks, for the records of its slots
+    bool fence = true;                 // the writer passes the memory barrier itself
 
     // The string of the next insert, holding any text; the caller replaces all of it.
     std::string& addInsert() {
@@ -268,7 +303,7 @@ struct ScratchRecord : ZelLogRecord {
 // or once the thread's storage is destroyed, records come from the heap. A slot holds one record
 // per kind, so that a trace point's entry and exit records, which differ in shape, each find their
 // strings as they left them.
-constexpr std::size_t kScratchDepth = 4;
+constexpr std::size_t kScratchDepth = ZelSinkMarks::kSlots;
 constexpr std::size_t kKinds = static_cast<std::size_t>(ZelLogKind::Error) + 1;
 
 struct ScratchSlot {
@@ -276,23 +311,46 @@ struct ScratchSlot {
     bool inUse = false;
 };
 
-// The thread's view of its slots: constant-initialised, so that reaching it costs one thread-local
-// access and no initialisation check. slots is null before the thread's first record and again
-// once its slots are destroyed (gone).
+// The thread's view of its slots and of its sink marks: constant-initialised, so that reaching it
+// costs one thread-local access and no initialisation check. slots is null before the thread's
+// first record and again once its slots are destroyed (gone); so is marks, except while a record
+// written after that (or without memory for the marks at first) is in the sink.
 struct ScratchView {
     ScratchSlot* slots;
     bool gone;
+    ZelSinkMarks* marks;
 };
-thread_local ScratchView tScratchView = {nullptr, false};
+thread_local ScratchView tScratchView = {nullptr, false, nullptr};
+
+// In the child of fork only the forking thread exists: no other thread is inside a write, and
+// setSink there must not wait for one. Registered at load, so that every fork finds it.
+void forgetOtherWriters() {
+    zelSinkMarksForgetOthers(tScratchView.marks);
+}
+[[maybe_unused]] const bool kForkHandled = (zelAtFork(nullptr, nullptr, forgetOtherWriters), true);
 
 struct ScratchStack {
     ScratchSlot slots[kScratchDepth];
-    ScratchStack() noexcept { tScratchView.slots = slots; }
+    ScratchStack() noexcept {
+        ZelSinkMarks* marks = zelSinkMarksTake();
+        if (marks != nullptr) {
+            for (std::size_t i = 0; i < kScratchDepth; ++i) {
+                for (ScratchRecord& record : slots[i].records) {
+                    record.mark = &marks->iMarks[i];
+                    record.fence = marks->iFence;
+                }
+            }
+        }
+        tScratchView.slots = slots;
+        tScratchView.marks = marks;
+    }
     ScratchStack(const ScratchStack&) = delete;
     ScratchStack& operator=(const ScratchStack&) = delete;
     ~ScratchStack() {
         tScratchView.slots = nullptr;
         tScratchView.gone = true;
+        if (tScratchView.marks != nullptr) zelSinkMarksGiveBack(tScratchView.marks);
+        tScratchView.marks = nullptr;
     }
 };
 
@@ -338,6 +396,52 @@ void releaseRecord(ScratchRecord* record) noexcept {
     }
     record->reset();
     *record->slotInUse = false;
+}
+
+// Hands the record to the sink while its mark says so to setSink.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void writeToSink(const ZelLogRecord& record, ZelSinkMark& mark, bool fence) noexcept {
+    const std::uint64_t count = zelSinkEnter(mark, fence);
+    try {
+        currentSink().write(record);
+    } catch (...) {
+        // A failing sink loses this record; the caller's work goes on.
+    }
+    zelSinkLeave(mark, count);
+}
+
+// A record of no slot (nested beyond the slots, or written once the thread's slots are gone):
+// marked by the thread's mark for such records, in its own marks or in marks taken for as long as
+// this write lasts. Without memory for them the record is lost: its write could not be waited for.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void writeBeyondSlots(const ZelLogRecord& record) noexcept {
+    ScratchView& view = tScratchView;
+    ZelSinkMarks* marks = view.marks;
+    const bool taken = marks == nullptr;
+    if (taken) {
+        marks = zelSinkMarksTake();
+        if (marks == nullptr) return;
+        view.marks = marks;  // records that this write writes in turn find them
+    }
+    ZelSinkMark& mark = marks->iMarks[ZelSinkMarks::kSlots];
+    if (marks->iBeyond++ == 0) {
+        writeToSink(record, mark, marks->iFence);
+    } else {
+        // Nested in a record beyond the slots, whose mark already covers it.
+        try {
+            currentSink().write(record);
+        } catch (...) {
+        }
+    }
+    --marks->iBeyond;
+    if (taken) {
+        view.marks = nullptr;
+        zelSinkMarksGiveBack(marks);
+    }
 }
 
 // Adds one insert formatted by format; a failure to allocate drops the value, never the record.
@@ -406,7 +510,12 @@ const char* zelLogKindName(ZelLogKind kind) noexcept {
 // ---- ZelLog -------------------------------------------------------------------------------
 
 void ZelLog::setSink(ZelLogSink* sink) noexcept {
-    gSink.store(sink, std::memory_order_release);
+    gSink.exchange(sink, std::memory_order_seq_cst);
+    // Inside a write of its own thread (a sink that replaces itself), waiting could deadlock: with
+    // a write on another thread that waits for a lock of the sink, or with another such setSink.
+    const ZelSinkMarks* self = tScratchView.marks;
+    if (self != nullptr && zelSinkMarksInside(*self)) return;
+    zelSinkMarksWait();
 }
 
 ZelLogSink* ZelLog::sink() noexcept {
@@ -417,8 +526,23 @@ ZelLogSink* ZelLog::sink() noexcept {
     }
 }
 
+bool ZelLog::setLogFile(const std::string& path, std::string* reason) {
+    std::string why;
+    const bool opened = defaultSink().setFile(path, why);
+    if (!opened && reason != nullptr) *reason = std::move(why);
+    return opened;
+}
+
 bool ZelLog::setLogFile(const std::string& path) {
-    return defaultSink().setFile(path);
+    return setLogFile(path, nullptr);
+}
+
+ZelLogLoss ZelLog::lostRecords() noexcept {
+    try {
+        return defaultSink().loss();
+    } catch (...) {
+        return {};  // the default sink could not be created: it has written nothing
+    }
 }
 
 ZelTraceId ZelLog::nextTraceId() noexcept {
@@ -481,13 +605,14 @@ ZelLog::Item::Item(ZelLogKind kind, const char* function, ZelTraceId traceId) : 
 }
 
 ZelLog::Item::~Item() {
-    static_cast<ScratchRecord*>(iRecord)->trim();
-    try {
-        currentSink().write(*iRecord);
-    } catch (...) {
-        // A failing sink loses this record; the caller's work goes on.
+    auto* record = static_cast<ScratchRecord*>(iRecord);
+    record->trim();
+    if (record->mark != nullptr) {
+        writeToSink(*record, *record->mark, record->fence);
+    } else {
+        writeBeyondSlots(*record);
     }
-    releaseRecord(static_cast<ScratchRecord*>(iRecord));
+    releaseRecord(record);
 }
 
 // A null text pointer adds an empty insert.

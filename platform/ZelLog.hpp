@@ -4,11 +4,17 @@
 // debug records at 4 or more, error records at any level); an item writes its record to the
 // process-wide sink when it is destroyed. Below the caller's level nothing is built, formatted or
 // allocated.
+//
+// fork without exec: a child of a process whose other threads were writing records may write
+// records and call setSink at once. The default sink's lock is a ZelMutex, which fork keeps free
+// (ZelMutex.hpp), and the child waits for no write of the threads it does not have. A host's own
+// sink and its locks are the host's to make fork-safe.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "ZelPlatformExport.hpp"
@@ -52,8 +58,18 @@ struct ZelLogRecord {
     std::uint32_t messageNumber = 0;      ///< error records: the message number (ZelMessageNumbers)
 };
 
+/// What the default sink could not write since the process started: records whose line a write
+/// or flush refused (a full disk, a closed stream), and the reason of the first of them (a
+/// generic error code: std::errc::no_space_on_device, ...). Each such record is lost whole: the
+/// next one is tried again.
+struct ZelLogLoss {
+    std::uint64_t records = 0;   ///< records lost
+    std::error_code firstError;  ///< why the first of them was lost
+};
+
 /// Destination of every complete record: a host's own, installed with ZelLog::setSink().
-/// write() may be called from several threads at once.
+/// write() may be called from several threads at once. It may write records itself (they go to
+/// whichever sink is installed then) and may call ZelLog::setSink().
 class ZEL_PLATFORM_API ZelLogSink {
 public:
     virtual ~ZelLogSink();
@@ -81,15 +97,40 @@ public:
 
     /// Installs the sink that receives every record; null restores the default sink, which
     /// writes one line per record to standard error (or to the file named by setLogFile). The
-    /// sink must outlive its use.
+    /// host owns its sinks. setSink returns only once every write that was in progress in any
+    /// thread when it was called has returned: from then on no thread is inside the sink it
+    /// replaced, and none will enter it, so the host may destroy that sink (unless it installs it
+    /// again). The sink installed must live until it has been replaced so. It waits for nothing
+    /// when called from inside a sink's write on its own thread (a sink that replaces itself):
+    /// the calling write is still in the old sink then, and waiting for the others could deadlock
+    /// with a write that waits for a lock that the caller holds; a later setSink from outside any
+    /// write waits for them. Do not call it while holding a lock that a sink's write takes. It
+    /// costs a few microseconds (on Linux and Windows every thread of the process passes a memory
+    /// barrier), and makes tracing threads pay nothing beyond two stores per record into a cache
+    /// line of their own.
     /// \param[in] sink the host's sink, or null.
     static void setSink(ZelLogSink* sink) noexcept;
-    /// \return the sink in use.
+    /// \return the sink installed now (the default sink when none is); to compare with, since
+    ///         another thread may replace it at any time.
     static ZelLogSink* sink() noexcept;
-    /// Points the default sink at a file (appending); an empty path means standard error again.
+    /// Points the default sink at a file, appended to; an empty path means standard error again.
+    /// The trace holds document contents, so a file that does not exist is created readable and
+    /// writable by its owner only (an existing one keeps its permissions), the file is not
+    /// inherited by a program that a child process runs (close-on-exec), and a symbolic link is
+    /// refused rather than followed (on Windows, where no mode bits exist, the file has its
+    /// folder's access rules, is not inherited, and a link is followed).
     /// \param[in] path the file.
+    /// \param[out] reason when given and the file cannot be opened: why ("No such file or
+    ///        directory", or that the path is a symbolic link).
     /// \return false when the file cannot be opened, leaving the destination as it was.
+    static bool setLogFile(const std::string& path, std::string* reason);
+    /// The same, without the reason.
+    /// \param[in] path the file.
+    /// \return false when the file cannot be opened.
     static bool setLogFile(const std::string& path);
+    /// \return what the default sink failed to write; a host checks it to tell its user that the
+    ///         trace is incomplete (records 0: nothing lost).
+    static ZelLogLoss lostRecords() noexcept;
 
     /// \return the next trace id of the process-wide counter; never 0.
     static ZelTraceId nextTraceId() noexcept;

@@ -1,11 +1,10 @@
 #include "ZelISRAdapter.hpp"
 
-#include <mutex>
-
 #include "ZelCommonStartParameters.hpp"
 #include "ZelISRAdapterImpl.hpp"
 #include "ZelISRAdapterStub.hpp"
 #include "ZelLog.hpp"
+#include "ZelMutex.hpp"
 #include "ZelTrace.hpp"
 
 std::atomic<ZelISRAdapter*> ZelISRAdapter::iISRAdapter{nullptr};
@@ -16,9 +15,10 @@ namespace {
 constexpr const char* kIsrAdapter = "ZelISRAdapter::isrAdapter";
 constexpr std::int32_t kInMemoryContainer = 1;
 
-// Serialises only the first creation: once an adapter is published, isrAdapter takes no lock.
-std::mutex& creationLock() {
-    static std::mutex lock;
+// Serialises only the first creation: once an adapter is published, isrAdapter takes no lock. A
+// ZelMutex, so that a child of fork finds it free.
+ZelMutex& creationLock() {
+    static ZelMutex lock;
     return lock;
 }
 
@@ -70,7 +70,7 @@ ZelISRAdapter* ZelISRAdapter::isrAdapter(const ZelWstring& brokerName) {
     if (adapter == nullptr && tCreating) {
         adapter = iISRAdapter.load(std::memory_order_acquire);
     } else if (adapter == nullptr) {
-        std::lock_guard<std::mutex> lock(creationLock());
+        ZelMutex::Mutex lock(creationLock(), 0);
         adapter = iISRAdapter.load(std::memory_order_acquire);
         if (adapter == nullptr) {
             adapter = createAdapter(brokerName);

@@ -20,7 +20,7 @@ if [ -z "$tidy" ] || [ -z "$cxx" ]; then
   exit 2
 fi
 
-if ! "$tidy" --version | grep -q 'version 14\.'; then
+if ! grep -q 'version 14\.' <<<"$("$tidy" --version)"; then
   echo "tidy.sh: $tidy is not clang-tidy 14, for which .clang-tidy is written; findings may differ" >&2
 fi
 

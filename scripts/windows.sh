@@ -35,7 +35,7 @@ stop_wine() { [ -x "$wineserver" ] && [ -d "$WINEPREFIX" ] && "$wineserver" -k >
 trap stop_wine EXIT
 
 echo "== configure ($build)"
-if cmake --list-presets 2>/dev/null | grep -q '"windows"'; then
+if grep -q '"windows"' <<<"$(cmake --list-presets 2>/dev/null)"; then
   cmake --preset windows -B "$build" >/dev/null
 else
   cmake -S . -B "$build" --toolchain cmake/toolchains/x86_64-w64-mingw32.cmake \

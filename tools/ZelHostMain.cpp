@@ -48,8 +48,9 @@ ZelISRAdapter* startUp(const ZelHostOptions& options, const std::string& default
     ZelCommonStartParameters::commonStartParameters().setBrokerName(ZelWstring::fromUtf8(options.brokerName));
     ZelCommonStartParameters::containerInfo().setContainerKind(options.containerKind);
     ZelLog::iEffectiveLogFilter.store(options.traceLevel);
-    if (!options.traceFile.empty() && !ZelLog::setLogFile(options.traceFile)) {
-        startFailure("cannot open trace file '" + options.traceFile + "'");
+    std::string reason;
+    if (!options.traceFile.empty() && !ZelLog::setLogFile(options.traceFile, &reason)) {
+        startFailure("cannot open trace file '" + options.traceFile + "': " + reason);
         return nullptr;
     }
     ZelJNI::setVerbose(options.verbose);
@@ -169,6 +170,15 @@ int runHost(int argc, char** argv, std::ostream& out, const ZelHostOutputBuffer&
 
     // The broker's shutdown: the host owns the adapter and destroys it.
     delete adapter;
+    // A trace that lost records (a full disk, say) is said once, and fails the run.
+    const ZelLogLoss lost = ZelLog::lostRecords();
+    if (lost.records != 0) {
+        std::cerr << "zelisr-host: " << lost.records << " trace record(s) could not be written to "
+                  << (options.traceFile.empty() ? std::string("standard error")
+                                                : "'" + options.traceFile + "'")
+                  << ": " << lost.firstError.message() << '\n';
+        if (status == 0) status = 1;
+    }
     return withOutputStatus(status, out, outBuffer);
 }
 

@@ -15,7 +15,7 @@ build() {
   cmake -S "$src/examples/$name" -B "$dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$root/usr" \
         -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >"$dir.log" 2>&1 || { cat "$dir.log"; fail "configure $name"; }
   cmake --build "$dir" >>"$dir.log" 2>&1 || { cat "$dir.log"; fail "build $name"; }
-  ldd "$dir/$name" | grep -q "libzelisr.so.1 => $root/" || fail "$name does not load the root's libzelisr"
+  grep -q "libzelisr.so.1 => $root/" <<<"$(ldd "$dir/$name")" || fail "$name does not load the root's libzelisr"
 }
 # expect OUTPUT LINE...: every line must be printed whole.
 expect() {
@@ -37,7 +37,7 @@ grep -q "^getBTD of a deleted BTD raised message 0xC0000840 in ZelISRAdapterStub
 # The JVM-backed example finds the root's reference jar through the package config
 # (ZelISR_REFERENCE_JAR) and loads the JVM itself; -Xcheck:jni must find nothing to warn of.
 build jvm-host
-readelf -d "$work/example-jvm-host/jvm-host" | grep -q 'NEEDED.*libjvm' && fail "jvm-host links libjvm"
+if grep -q 'NEEDED.*libjvm' <<<"$(readelf -d "$work/example-jvm-host/jvm-host")"; then fail "jvm-host links libjvm"; fi
 out="$("$work/example-jvm-host/jvm-host" 2>&1)" || fail "the JVM-backed example failed:"$'\n'"$out"
 echo "$out"
 expect "$out" "BTD orders: <btd name='orders'/> at /apiv1/business/businesstransactions/orders"

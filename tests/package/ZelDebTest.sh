@@ -150,7 +150,7 @@ for package in libzelplatform1 libzelisr1 zelisr-host; do
   loads_jvm=no
   for binary in $(dpkg-deb --fsys-tarfile "${deb[$package]}" | tar -t | grep -E '\.so\.[0-9.]+$|/bin/'); do
     [ -f "$root/$binary" ] && [ ! -L "$root/$binary" ] || continue
-    readelf -d "$root/$binary" | grep -q 'NEEDED.*\[libjvm\.so\]' && loads_jvm=yes
+    if grep -q 'NEEDED.*\[libjvm\.so\]' <<<"$(readelf -d "$root/$binary")"; then loads_jvm=yes; fi
   done
   if has_dependency "$package" Depends openjdk-17-jre-headless; then depends_jre=yes; else depends_jre=no; fi
   [ "$loads_jvm" = "$depends_jre" ] || fail "$package: loads libjvm: $loads_jvm, depends on openjdk-17-jre-headless: $depends_jre"
@@ -177,7 +177,10 @@ found="$(sed -n 's/^ZelISR_DIR:PATH=//p' "$work/cmake-consumer/CMakeCache.txt")"
 [ "$(cat "$work/cmake-consumer/reference-jar.txt")" = "$jar" ] ||
   fail "ZelISR_REFERENCE_JAR is '$(cat "$work/cmake-consumer/reference-jar.txt")', not $jar"
 cmake --build "$work/cmake-consumer" >>"$work/cmake-consumer.log" 2>&1 || { cat "$work/cmake-consumer.log"; fail "build"; }
-ldd "$work/cmake-consumer/consumer" | grep -q "libzelisr.so.1 => $libdir/" || fail "the CMake consumer does not load the root's libzelisr"
+# Captured before grep reads it: grep -q leaves at its first match, and a writer still writing into
+# the closed pipe dies of SIGPIPE, which pipefail would take for a failure.
+libs="$(ldd "$work/cmake-consumer/consumer")" || fail "ldd cannot read the CMake consumer"
+grep -q "libzelisr.so.1 => $libdir/" <<<"$libs" || fail "the CMake consumer does not load the root's libzelisr:"$'\n'"$libs"
 out="$("$work/cmake-consumer/consumer" "$jar" 2>&1)" || fail "the CMake consumer failed:"$'\n'"$out"
 echo "$out"
 expect_output "the CMake consumer" "$out" "${consumer_expect[@]}"
@@ -190,7 +193,7 @@ echo "cflags: $("${pkg_config[@]}" --cflags zelisr)"
 echo "libs:   $("${pkg_config[@]}" --libs zelisr)"
 libs="$("${pkg_config[@]}" --libs zelisr zelisr-jvmlauncher)"
 ! grep -Eq -- "-ljvm|lib/server|/jvm/" <<<"$libs" || fail "the link line carries a JVM or a run path into a JDK: $libs"
-"${pkg_config[@]}" --cflags zelisr | grep -q -- "/include/linux" || fail "zelisr's Cflags lack jni.h's directories"
+grep -q -- "/include/linux" <<<"$("${pkg_config[@]}" --cflags zelisr)" || fail "zelisr's Cflags lack jni.h's directories"
 [ "$("${pkg_config[@]}" --variable=referencejar zelisr)" = "$jar" ] ||
   fail "pkg-config --variable=referencejar zelisr is '$("${pkg_config[@]}" --variable=referencejar zelisr)', not $jar"
 mkdir -p "$work/make-consumer"

@@ -6,8 +6,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -142,5 +144,135 @@ TEST_F(ZelLogFileTest, LinesFromManyThreadsStayWholeAndComplete) {
         }
     }
 }
+
+#if !defined(_WIN32)
+
+namespace fs = std::filesystem;
+
+// Whether this process holds path open with close-on-exec set (Linux: /proc/self/fd and the
+// flags line of /proc/self/fdinfo, where O_CLOEXEC is 02000000). Every descriptor on path counts.
+::testing::AssertionResult openCloseOnExec(const fs::path& path) {
+    constexpr unsigned long kCloseOnExec = 02000000;
+    std::error_code error;
+    const fs::path target = fs::canonical(path, error);
+    int found = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd", error)) {
+        std::error_code ignored;
+        if (fs::read_symlink(entry.path(), ignored) != target) continue;
+        ++found;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string line;
+        while (std::getline(info, line) && line.rfind("flags:", 0) != 0) {
+        }
+        if ((std::stoul(line.substr(6), nullptr, 8) & kCloseOnExec) == 0) {
+            return ::testing::AssertionFailure() << "descriptor " << entry.path().filename() << " " << line;
+        }
+    }
+    if (found == 0) return ::testing::AssertionFailure() << "no descriptor on " << target;
+    return ::testing::AssertionSuccess();
+}
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Where the trace may go: the file at the path, created for its owner alone and kept from the
+// programs of child processes; never the file a link at the path points to.
+TEST_F(ZelLogFileTest, OpensOnlyThePathItselfAndKeepsTheFileToItsOwner) {
+    const fs::path dir = iPath.parent_path() / (iPath.stem().string() + ".d");
+    const fs::path other = dir / "other.log";  // the file a link points to
+    struct Case {
+        const char* name;
+        const char* at;                                   // the path, in the test's folder
+        std::function<void(const fs::path& at)> prepare;  // makes what is at the path beforehand
+        const char* reason;                               // null: opens
+        fs::perms mode;                                   // of the file when it opens
+    };
+    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    const fs::perms groupReads = ownerOnly | fs::perms::group_read;
+    const Case cases[] = {
+        {"a new file", "trace.log", [](const fs::path&) {}, nullptr, ownerOnly},
+        {"an existing file keeps its mode", "trace.log",
+         [&](const fs::path& at) {
+             std::ofstream(at) << "before\n";
+             fs::permissions(at, groupReads);
+         },
+         nullptr, groupReads},
+        {"a link to a file",
+         "trace.log",
+         [&](const fs::path& at) {
+             std::ofstream(other) << "";
+             fs::create_symlink(other, at);
+         },
+         "it is a symbolic link, and a trace file is not opened through one",
+         {}},
+        {"a link to nowhere",
+         "trace.log",
+         [&](const fs::path& at) { fs::create_symlink(other, at); },
+         "it is a symbolic link, and a trace file is not opened through one",
+         {}},
+        {"a folder that does not exist",
+         "none/trace.log",
+         [](const fs::path&) {},
+         "No such file or directory",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        const fs::path at = dir / c.at;
+        c.prepare(at);
+        std::string reason = "untouched";
+        const bool opened = ZelLog::setLogFile(at.string(), &reason);
+        ZelLog::writeExit("ZelLogFileTest::where", 5);
+        if (c.reason == nullptr) {
+            ASSERT_TRUE(opened) << reason;
+            EXPECT_EQ(reason, "untouched");
+            EXPECT_EQ(static_cast<unsigned>(fs::status(at).permissions()), static_cast<unsigned>(c.mode))
+                << std::oct << "mode 0" << static_cast<unsigned>(fs::status(at).permissions());
+            EXPECT_TRUE(openCloseOnExec(at));
+            ZelLog::setLogFile(iPath.string());
+            EXPECT_THAT(contents(at), MatchesRegex("(before\n)?.* exit ZelLogFileTest::where \\[5\\]\n"));
+        } else {
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(reason, c.reason);
+            // The record went where the trace went before, and nothing was written through a link.
+            EXPECT_THAT(lines(), ElementsAre(MatchesRegex(".* exit ZelLogFileTest::where \\[5\\]")));
+            EXPECT_TRUE(!fs::exists(other) || fs::file_size(other) == 0);
+            std::ofstream(iPath, std::ios::trunc).close();
+        }
+    }
+    fs::remove_all(dir);
+}
+
+#endif
+
+#if defined(__linux__)
+
+// /dev/full refuses every write with ENOSPC, as a full disk does: each record is counted as lost,
+// with the reason, and the sink goes on writing once it is pointed somewhere with room.
+TEST_F(ZelLogFileTest, CountsTheRecordsAFullDiskRefuses) {
+    const ZelLogLoss before = ZelLog::lostRecords();
+    ZelLog::writeExit("kept", 1);
+    ASSERT_TRUE(ZelLog::setLogFile("/dev/full"));
+    ZelLog::writeExit("lost", 2);
+    ZelLog::TraceItem("lost", 3) << std::string(10000, 'x');
+    ZelLog::writeExit("lost", 4);
+    const ZelLogLoss full = ZelLog::lostRecords();
+    ASSERT_TRUE(ZelLog::setLogFile(iPath.string()));
+    ZelLog::writeExit("kept again", 5);
+
+    EXPECT_EQ(full.records - before.records, 3u);
+    if (before.records == 0) {
+        EXPECT_EQ(full.firstError, std::errc::no_space_on_device) << full.firstError.message();
+    }
+    EXPECT_EQ(ZelLog::lostRecords().records, full.records);
+    EXPECT_THAT(lines(), ElementsAre(MatchesRegex(".* exit kept \\[1\\]"),
+                                     MatchesRegex(".* exit kept again \\[5\\]")));
+}
+
+#endif
 
 }  // namespace

@@ -15,30 +15,41 @@
 // only gets operations that are to succeed on it. Every result, and every "exists" or "not found"
 // of the Java side (so only for a record left open), must match a state of the set (and narrows
 // the set to it); every other failure must be the injected one, carrying the key of a Java call
-// that the operation makes, with the ordinary call failure nested. The run passes when nothing
-// crashes or hangs (a watchdog ends the process at four times the planned time), every result
-// matches, the injected failures that the threads saw are exactly those that the Java side
-// counted, and memory is bounded:
-//   - the Java heap in use after two full collections at the end is within max(2 MiB, 10%) of
-//     what it was after the warm-up;
-//   - the bridge's count of live global references (ZelJNI::liveGlobalRefs) is the same at both
-//     points, all threads joined;
-//   - resident memory (VmRSS, Linux), sampled each second of the run: over the last third of the
-//     samples (at least the last two) it grows by no more than max(8 MiB, 2%). The first part of
-//     a run may grow (malloc arenas of new threads, the JIT); a leak keeps growing to the end.
-//     Judged only when the Java heap has one size from the start, as CTest runs this executable
-//     (ZELISR_TEST_JVM_OPTIONS="-Xms256m -Xmx256m -XX:+AlwaysPreTouch"): a growing heap raises
-//     the resident memory by itself. Run directly without it, or under AddressSanitizer (whose
-//     quarantine holds freed memory) or ThreadSanitizer (whose own memory grows through the
-//     first seconds of a run), the figures are printed, not judged.
+// that the operation makes, with the ordinary call failure nested.
+//
+// The run passes when nothing crashes or hangs (a watchdog ends the process at four times the
+// planned time, and not before two minutes: a loaded machine may take many times the planned
+// time to start the run and to collect the heap), every result matches, the injected failures
+// that the threads saw are exactly those that the Java side counted, and nothing that a leak
+// moves has moved between the end of the warm-up and the end of the run (all threads joined at
+// both points):
+//   - the blocks of the global operator new still live (this executable counts them,
+//     ZelNativeHeap.cpp; every native allocation of the library goes through operator new): within
+//     8 blocks for each record of the threads' models, which hold such blocks (a record's set of
+//     states and their contents) as the records come and go; at some hundred thousand operations
+//     a second, a leak of one block in a thousand operations exceeds that within the first second;
+//   - the bridge's count of live global references (ZelJNI::liveGlobalRefs): the same;
+//   - the Java heap in use after two full collections: within max(2 MiB, 10%);
+//   - the live Java threads, and the threads that the bridge attached (ZelJVM::attachedThreadCount):
+//     the same.
+// Resident memory (VmRSS, Linux) and the C heap in use (malloc, which also serves the JVM's own
+// native memory) are sampled each second and printed, never judged: over seconds they move with
+// the JIT (compiler arenas of tens of MiB that the JVM hands back seconds later), with the malloc
+// arenas of new threads and with the machine's load, by more than a leak moves them in that time.
+// A run of at least 20 s also prints their slope over its second half, in MiB per minute, for a
+// person to read: a leak keeps rising to the end, the start-up growth has stopped by then.
+// Resident memory shows native memory alone when the Java heap has one size from the start, as
+// CTest runs this executable (ZELISR_TEST_JVM_OPTIONS="-Xms256m -Xmx256m -XX:+AlwaysPreTouch");
+// AddressSanitizer's quarantine and ThreadSanitizer's own history add to it under those builds.
 // The run prints its figures to standard output: operations per second, failures, injected
-// failures, heap and global references at both points, and the resident-memory samples.
+// failures, and each figure above at both points and per second.
 //
 // The lifecycle run destroys the process-wide adapter and asks for it again 2000 times, one
-// operation each time (and, every 20th round, a construction that fails in Java first); the
-// global references, the Java heap after collection and the resident memory at round 2000 are
-// those of round 100, within the same margins, and the adapter holds exactly one global
-// reference.
+// operation each time (and, every 20th round, a construction that fails in Java first); the live
+// blocks of operator new, the global references, the Java heap after collection and the live Java
+// threads at round 2000 are those of round 100 (blocks within 16, the heap within the margin
+// above), and the adapter holds exactly one global reference. Resident memory and the C heap
+// every 100 rounds are printed.
 #include <gtest/gtest.h>
 #include <jni.h>
 
@@ -54,6 +65,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -66,7 +78,9 @@
 #include "ZelISRAdapterImpl.hpp"
 #include "ZelISRService.hpp"
 #include "ZelJNI.hpp"
+#include "ZelJVM.hpp"
 #include "ZelMessageNumbers.hpp"
+#include "ZelNativeHeap.hpp"
 #include "ZelTestJvm.hpp"
 #include "ZelWstring.hpp"
 
@@ -93,8 +107,10 @@ constexpr int kPool = 3;  // records of each kind per thread
 constexpr std::size_t kMaxErrorsKept = 20;
 
 constexpr std::int64_t kMiB = std::int64_t{1024} * 1024;
-constexpr std::int64_t kHeapMargin = 2 * kMiB;      // or 10%, whichever is more
-constexpr std::int64_t kResidentMargin = 8 * kMiB;  // or 2%, whichever is more
+constexpr std::int64_t kHeapMargin = 2 * kMiB;  // or 10%, whichever is more
+// Live blocks of operator new that each record of a thread's model may hold.
+constexpr std::int64_t kBlocksPerRecord = 8;
+constexpr double kSlopeSeconds = 20;  // the shortest run whose slopes are printed
 
 const std::string kBTDUri = "/apiv1/business/businesstransactions/";
 
@@ -218,82 +234,123 @@ std::int64_t residentBytes() {
     return -1;
 }
 
+// What a leak moves, judged, and the figures that are only printed.
 struct Memory {
     std::int64_t heap;      // Java heap in use after full collections
-    bool heapFixed;         // the Java heap has its one size: resident memory can be judged
+    bool heapFixed;         // the Java heap has its one size: resident memory shows native memory
     std::int64_t refs;      // ZelJNI::liveGlobalRefs
-    std::int64_t resident;  // VmRSS, -1 when unknown
+    std::int64_t blocks;    // live blocks of operator new; -1 when not counted
+    int javaThreads;        // live Java threads; -1 when Java refused
+    std::size_t attached;   // threads that the bridge attached and that have not ended
+    std::int64_t cHeap;     // C heap in use, -1 when unknown; printed
+    std::int64_t resident;  // VmRSS, -1 when unknown; printed
 };
 
 Memory memoryNow() {
     const JavaHeap heap = javaHeapAfterGc();
-    return {heap.used, heap.fixed, ZelJNI::liveGlobalRefs(), residentBytes()};
-}
-
-// Resident memory is judged only with a Java heap of one size, touched from the start (as CTest
-// runs this executable): a heap that may grow raises the resident memory for as long as it
-// grows, which says nothing about native memory.
-constexpr const char* kFixedHeapOptions = "-Xms256m -Xmx256m -XX:+AlwaysPreTouch";
-
-// AddressSanitizer keeps freed memory in its quarantine and grows its own pools for a long time:
-// under it, resident memory says nothing about leaks.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-// ThreadSanitizer's own memory (the history it keeps of each thread, the state of every lock and
-// of the memory a run touches) grows by some 60 to 110 MiB over the first two or three seconds of
-// a stress run, longer on a loaded machine, and is then flat or falls: under it, resident memory
-// over a run of a few seconds says nothing about leaks either.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-
-bool residentJudged(const Memory& memory) {
-    if (kAddressSanitizer) {
-        std::printf("[memory] resident memory not judged: AddressSanitizer holds freed memory\n");
-        return false;
-    }
-    if (kThreadSanitizer) {
-        std::printf("[memory] resident memory not judged: ThreadSanitizer's own memory grows\n");
-        return false;
-    }
-    if (memory.resident < 0) {
-        std::printf("[memory] resident memory not judged: no VmRSS on this system\n");
-        return false;
-    }
-    if (!memory.heapFixed) {
-        std::printf(
-            "[memory] resident memory not judged: the Java heap may grow (run with "
-            "ZELISR_TEST_JVM_OPTIONS=\"%s\")\n",
-            kFixedHeapOptions);
-        return false;
-    }
-    return true;
+    const int javaThreads = zelLiveJavaThreads();
+    return {heap.used,
+            heap.fixed,
+            ZelJNI::liveGlobalRefs(),
+            zelsoak::liveBlocks(),
+            javaThreads,
+            ZelJVM::attachedThreadCount(),
+            zelsoak::heapInUse(),
+            residentBytes()};
 }
 
 std::int64_t allowedHeapGrowth(std::int64_t heap) {
     return std::max(kHeapMargin, heap / 10);
 }
 
-std::int64_t allowedResidentGrowth(std::int64_t resident) {
-    return std::max(kResidentMargin, resident / 50);
+// The judged figures of two points of a run: the blocks within blockMargin, the rest as said at
+// the top of this file.
+void expectNothingLeaked(const Memory& before, const Memory& after, std::int64_t blockMargin) {
+    if (before.blocks >= 0 && after.blocks >= 0) {
+        EXPECT_LE(after.blocks - before.blocks, blockMargin)
+            << "live blocks of operator new grew from " << before.blocks << " to " << after.blocks;
+    } else {
+        std::printf("[memory] live blocks not judged: operator new is not counted in this build\n");
+    }
+    EXPECT_EQ(after.refs, before.refs) << "live global references";
+    ASSERT_GE(before.heap, 0);
+    ASSERT_GE(after.heap, 0);
+    EXPECT_LE(after.heap - before.heap, allowedHeapGrowth(before.heap))
+        << "the Java heap in use after collection grew from " << mib(before.heap) << " MiB to "
+        << mib(after.heap) << " MiB";
+    ASSERT_GE(before.javaThreads, 0);
+    EXPECT_EQ(after.javaThreads, before.javaThreads) << "live Java threads";
+    EXPECT_EQ(after.attached, before.attached) << "threads that the bridge attached and that have not ended";
+}
+
+// One line of the figures of a point of a run.
+void printMemory(const char* run, const std::string& point, const Memory& m) {
+    std::printf(
+        "[%s] %s: Java heap after GC %.2f MiB, global references %lld, live blocks %lld, Java threads %d, "
+        "attached %zu; C heap %.1f MiB, resident %.1f MiB\n",
+        run, point.c_str(), mib(m.heap), static_cast<long long>(m.refs), static_cast<long long>(m.blocks),
+        m.javaThreads, m.attached, mib(m.cHeap), mib(m.resident));
+}
+
+// A sample of the printed figures, taken while the threads run.
+struct Sample {
+    double at;  // seconds since the start of the run
+    std::int64_t resident;
+    std::int64_t cHeap;
+};
+
+// The least-squares slope of a figure over the second half of the samples, in MiB per minute;
+// nullopt when a figure is missing or the half has fewer than two samples.
+std::optional<double> slopePerMinute(const std::vector<Sample>& samples, std::int64_t Sample::*figure) {
+    const std::size_t first = samples.size() / 2;
+    const std::size_t n = samples.size() - first;
+    if (n < 2) return std::nullopt;
+    double sumT = 0, sumY = 0;
+    for (std::size_t i = first; i < samples.size(); ++i) {
+        if (samples[i].*figure < 0) return std::nullopt;
+        sumT += samples[i].at;
+        sumY += mib(samples[i].*figure);
+    }
+    const double meanT = sumT / static_cast<double>(n), meanY = sumY / static_cast<double>(n);
+    double covariance = 0, variance = 0;
+    for (std::size_t i = first; i < samples.size(); ++i) {
+        covariance += (samples[i].at - meanT) * (mib(samples[i].*figure) - meanY);
+        variance += (samples[i].at - meanT) * (samples[i].at - meanT);
+    }
+    if (!(variance > 0)) return std::nullopt;
+    return covariance / variance * 60;
+}
+
+// A figure of each sample, in MiB.
+std::string figures(const std::vector<Sample>& samples, std::int64_t Sample::*figure) {
+    std::string text;
+    char number[32];
+    for (const Sample& sample : samples) {
+        std::snprintf(number, sizeof number, "%s%.1f", text.empty() ? "" : " ", mib(sample.*figure));
+        text += number;
+    }
+    return text;
+}
+
+// Prints the slopes of resident memory and of the C heap over the second half of a long run.
+void printSlopes(const std::vector<Sample>& samples, double seconds, const Memory& memory) {
+    if (seconds < kSlopeSeconds) {
+        std::printf("[memory] slopes: printed for runs of %.0f s or more (ZELISR_SOAK_SECONDS)\n",
+                    kSlopeSeconds);
+        return;
+    }
+    const auto text = [](std::optional<double> slope) {
+        if (!slope) return std::string("unknown");
+        char number[32];
+        std::snprintf(number, sizeof number, "%+.3f", *slope);
+        return std::string(number);
+    };
+    std::printf("[memory] slopes over the second half of the run, MiB per minute: resident %s, C heap %s%s\n",
+                text(slopePerMinute(samples, &Sample::resident)).c_str(),
+                text(slopePerMinute(samples, &Sample::cHeap)).c_str(),
+                memory.heapFixed ? ""
+                                 : " (the Java heap may grow, and resident memory with it: run with "
+                                   "ZELISR_TEST_JVM_OPTIONS=\"-Xms256m -Xmx256m -XX:+AlwaysPreTouch\")");
 }
 
 // ---- a thread's model of its records ----
@@ -942,9 +999,8 @@ private:
 };
 
 // Runs every worker on a thread of its own for the given time, then joins them all. Samples the
-// resident memory each second and once at the end of the time, when asked to.
-void runWorkers(std::vector<std::unique_ptr<Worker>>& workers, double seconds,
-                std::vector<std::int64_t>* residentSamples) {
+// printed figures each second and once at the end of the time, when asked to.
+void runWorkers(std::vector<std::unique_ptr<Worker>>& workers, double seconds, std::vector<Sample>* samples) {
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     threads.reserve(workers.size());
@@ -957,7 +1013,10 @@ void runWorkers(std::vector<std::unique_ptr<Worker>>& workers, double seconds,
     for (Clock::time_point next = start + std::chrono::seconds(1);; next += std::chrono::seconds(1)) {
         const Clock::time_point wake = std::min(next, end);
         std::this_thread::sleep_until(wake);
-        if (residentSamples != nullptr) residentSamples->push_back(residentBytes());
+        if (samples != nullptr) {
+            samples->push_back(
+                {Seconds(Clock::now() - start).count(), residentBytes(), zelsoak::heapInUse()});
+        }
         if (wake == end) break;
     }
     stop.store(true, std::memory_order_relaxed);
@@ -992,32 +1051,35 @@ ZelISRAdapter* jvmAdapter(const wchar_t* broker) {
     return adapter;
 }
 
-// Resident memory has stopped growing: over the last third of the samples (at least the last
-// two), it grows by no more than the margin. Samples of -1 (no figure) are not judged.
-void expectResidentSettled(const std::vector<std::int64_t>& samples) {
-    if (samples.size() < 2 || std::find(samples.begin(), samples.end(), -1) != samples.end()) return;
-    const std::size_t window = std::max<std::size_t>(2, samples.size() / 3);
-    const std::int64_t first = samples[samples.size() - window];
-    const std::int64_t last = samples.back();
-    EXPECT_LE(last - first, allowedResidentGrowth(first))
-        << "resident memory grew from " << mib(first) << " MiB to " << mib(last) << " MiB over the last "
-        << window << " samples";
-}
-
-std::string residentFigures(const std::vector<std::int64_t>& samples) {
-    std::string text;
-    char figure[32];
-    for (const std::int64_t sample : samples) {
-        std::snprintf(figure, sizeof figure, "%s%.1f", text.empty() ? "" : " ", mib(sample));
-        text += figure;
+// The live blocks stand for the library's native memory only when the count sees the blocks that
+// the library allocates and frees, through every form of operator new (a runtime's own nothrow
+// form need not come down to the plain one: AddressSanitizer's does not).
+TEST(ZelSoakTest, TheBlockCountSeesTheLibrarysBlocks) {
+    if (zelsoak::liveBlocks() < 0) GTEST_SKIP() << "operator new is not counted in this build";
+    const std::string utf8(200, 'x');
+    const std::int64_t before = zelsoak::liveBlocks();
+    {
+        const ZelWstring text = ZelWstring::fromUtf8(utf8);  // allocated inside zelplatform
+        EXPECT_GT(zelsoak::liveBlocks(), before);
     }
-    return text;
+    EXPECT_EQ(zelsoak::liveBlocks(), before);
+
+    void* plain = ::operator new(16);
+    void* nothrow = ::operator new(16, std::nothrow);
+    void* aligned = ::operator new(64, std::align_val_t(64));
+    void* array = ::operator new[](16, std::nothrow);
+    EXPECT_EQ(zelsoak::liveBlocks(), before + 4);
+    ::operator delete(plain);
+    ::operator delete(nothrow, std::nothrow);
+    ::operator delete(aligned, std::align_val_t(64));
+    ::operator delete[](array);
+    EXPECT_EQ(zelsoak::liveBlocks(), before);
 }
 
 TEST(ZelSoakTest, ManyThreadsOfMixedOperationsWithInjectedFailuresStayCorrectAndBounded) {
     const double seconds = soakSeconds();
     const double planned = kWarmUpSeconds + seconds;
-    Watchdog watchdog(Seconds(std::max(4 * planned, 20.0)), "the stress run");
+    Watchdog watchdog(Seconds(std::max(4 * planned, 120.0)), "the stress run");
 
     ZelScript::reset();
     ZelScript::record(false);
@@ -1031,12 +1093,13 @@ TEST(ZelSoakTest, ManyThreadsOfMixedOperationsWithInjectedFailuresStayCorrectAnd
 
     ZelScript::failRandomly(kFailureProbability, kJavaSeed);
     runWorkers(workers, kWarmUpSeconds, nullptr);
+    std::vector<Sample> samples;
+    samples.reserve(static_cast<std::size_t>(seconds) + 2);  // allocated before the blocks are counted
     const Memory before = memoryNow();
     const Totals warm = totals(workers);
 
-    std::vector<std::int64_t> resident;
     const Clock::time_point start = Clock::now();
-    runWorkers(workers, seconds, &resident);
+    runWorkers(workers, seconds, &samples);
     const double elapsed = Seconds(Clock::now() - start).count();
     const Memory after = memoryNow();
 
@@ -1050,17 +1113,17 @@ TEST(ZelSoakTest, ManyThreadsOfMixedOperationsWithInjectedFailuresStayCorrectAnd
         "[soak] %d threads, warm-up %.1f s, run %.1f s: %lld operations, %.0f per second\n"
         "[soak] failures %lld: injected %lld (the Java side counted %lld), \"exists\"/\"not found\" of "
         "records "
-        "left open %lld; listings checked %lld; read-backs after an open change %lld\n"
-        "[soak] Java heap after GC: %.2f MiB after the warm-up, %.2f MiB at the end\n"
-        "[soak] live global references: %lld after the warm-up, %lld at the end\n"
-        "[soak] resident memory: %.1f MiB after the warm-up; each second (MiB): %s\n",
+        "left open %lld; listings checked %lld; read-backs after an open change %lld\n",
         threadCount, kWarmUpSeconds, elapsed, static_cast<long long>(runOps),
         elapsed > 0 ? static_cast<double>(runOps) / elapsed : 0.0, static_cast<long long>(all.failures),
         static_cast<long long>(all.injected), static_cast<long long>(injectedByJava),
         static_cast<long long>(all.refusals), static_cast<long long>(all.listings),
-        static_cast<long long>(all.resyncs), mib(before.heap), mib(after.heap),
-        static_cast<long long>(before.refs), static_cast<long long>(after.refs), mib(before.resident),
-        residentFigures(resident).c_str());
+        static_cast<long long>(all.resyncs));
+    printMemory("soak", "after the warm-up", before);
+    printMemory("soak", "at the end", after);
+    std::printf("[soak] each second, MiB: resident %s; C heap %s\n",
+                figures(samples, &Sample::resident).c_str(), figures(samples, &Sample::cHeap).c_str());
+    printSlopes(samples, seconds, after);
     std::fflush(stdout);
 
     for (const std::unique_ptr<Worker>& w : workers) {
@@ -1076,17 +1139,16 @@ TEST(ZelSoakTest, ManyThreadsOfMixedOperationsWithInjectedFailuresStayCorrectAnd
     EXPECT_EQ(all.injected, injectedByJava) << "every injected Java failure comes back as a native exception";
     EXPECT_GT(all.listings, 0) << "no listing came back to be checked";
 
-    ASSERT_GE(before.heap, 0);
-    ASSERT_GE(after.heap, 0);
-    EXPECT_LE(after.heap - before.heap, allowedHeapGrowth(before.heap));
-    EXPECT_EQ(after.refs, before.refs);
-    if (residentJudged(before)) expectResidentSettled(resident);
+    expectNothingLeaked(before, after, kBlocksPerRecord * 3 * kPool * threadCount);
 }
 
 TEST(ZelSoakTest, DestroyingTheAdapterAndAskingAgainLeavesNothingBehind) {
     constexpr int kRounds = 2000;
     constexpr int kFirstCheck = 100;
     constexpr std::uint32_t kNoInstance = 0x7FFF0002;
+    // Every round frees what it allocates; the blocks that come and go are those of the library's
+    // and the runtime's own caches.
+    constexpr std::int64_t kBlockMargin = 16;
     Watchdog watchdog(Seconds(300), "the lifecycle run");
 
     ZelScript::reset();
@@ -1094,7 +1156,8 @@ TEST(ZelSoakTest, DestroyingTheAdapterAndAskingAgainLeavesNothingBehind) {
     ZelCommonStartParameters::containerInfo().setContainerKind(2);
 
     std::optional<Memory> atFirstCheck, atLastCheck;
-    std::vector<std::int64_t> resident;
+    std::vector<Sample> samples;
+    samples.reserve(kRounds / 100);  // allocated before the blocks are counted
     int failedConstructions = 0;
     const Clock::time_point start = Clock::now();
     for (int round = 1; round <= kRounds; ++round) {
@@ -1142,7 +1205,10 @@ TEST(ZelSoakTest, DestroyingTheAdapterAndAskingAgainLeavesNothingBehind) {
                     }
             }
 
-            if (round % 100 == 0) resident.push_back(residentBytes());
+            if (round % 100 == 0) {
+                samples.push_back(
+                    {Seconds(Clock::now() - start).count(), residentBytes(), zelsoak::heapInUse()});
+            }
             if (round == kFirstCheck || round == kRounds) {
                 const Memory now = memoryNow();
                 (round == kFirstCheck ? atFirstCheck : atLastCheck) = now;
@@ -1162,25 +1228,16 @@ TEST(ZelSoakTest, DestroyingTheAdapterAndAskingAgainLeavesNothingBehind) {
     ASSERT_TRUE(atLastCheck.has_value());
     const Memory& end = *atLastCheck;
 
-    std::printf(
-        "[lifecycle] %d rounds in %.1f s, %d constructions failing in Java\n"
-        "[lifecycle] Java heap after GC: %.2f MiB at round %d, %.2f MiB at round %d\n"
-        "[lifecycle] live global references: %lld at round %d, %lld at round %d\n"
-        "[lifecycle] resident memory every 100 rounds (MiB): %s\n",
-        kRounds, elapsed, failedConstructions, mib(atFirstCheck->heap), kFirstCheck, mib(end.heap), kRounds,
-        static_cast<long long>(atFirstCheck->refs), kFirstCheck, static_cast<long long>(end.refs), kRounds,
-        residentFigures(resident).c_str());
+    std::printf("[lifecycle] %d rounds in %.1f s, %d constructions failing in Java\n", kRounds, elapsed,
+                failedConstructions);
+    printMemory("lifecycle", "round " + std::to_string(kFirstCheck), *atFirstCheck);
+    printMemory("lifecycle", "round " + std::to_string(kRounds), end);
+    std::printf("[lifecycle] every 100 rounds, MiB: resident %s; C heap %s\n",
+                figures(samples, &Sample::resident).c_str(), figures(samples, &Sample::cHeap).c_str());
     std::fflush(stdout);
 
     EXPECT_EQ(failedConstructions, kRounds / 20);
-    EXPECT_EQ(end.refs, atFirstCheck->refs);
-    ASSERT_GE(end.heap, 0);
-    EXPECT_LE(end.heap - atFirstCheck->heap, allowedHeapGrowth(atFirstCheck->heap));
-    if (residentJudged(*atFirstCheck) && end.resident >= 0) {
-        EXPECT_LE(end.resident - atFirstCheck->resident, allowedResidentGrowth(atFirstCheck->resident))
-            << "resident memory grew from " << mib(atFirstCheck->resident) << " MiB to " << mib(end.resident)
-            << " MiB between rounds " << kFirstCheck << " and " << kRounds;
-    }
+    expectNothingLeaked(*atFirstCheck, end, kBlockMargin);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "ZelISRAdapter.hpp"
 #include "ZelISRAdapterStub.hpp"
 #include "ZelISRService.hpp"
+#include "ZelTempDirectory.hpp"
 
 namespace {
 
@@ -360,9 +361,8 @@ TEST_F(ZelHostInMemoryTest, UnicodeArgumentsRoundTrip) {
 }
 
 TEST_F(ZelHostInMemoryTest, FileArgumentsAreReadFromTheBaseDirectory) {
-    const std::filesystem::path directory = std::filesystem::temp_directory_path() / "zelisr-host-file-test";
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
+    const ZelTempDirectory temp("zelisr-host-file-test");
+    const std::filesystem::path& directory = temp.path();
     {
         std::ofstream file(directory / "policy.xml", std::ios::binary);
         file << "<p>\n  <q/>\n</p>\n";
@@ -387,7 +387,6 @@ TEST_F(ZelHostInMemoryTest, FileArgumentsAreReadFromTheBaseDirectory) {
                                   "createBTD big @big.xml\n"
                                   "getBTDNames\n",
                                   options);
-    std::filesystem::remove_all(directory);
     expectTranscript(run.output,
                      "> createPolicy T p @policy.xml\n"
                      "uri: /apiv1/policy/T/p\n"
@@ -422,9 +421,8 @@ TEST_F(ZelHostInMemoryTest, FileArgumentsAreReadFromTheBaseDirectory) {
 // Bytes that are not UTF-8 would become U+FFFD on the way to the registry, so that the names FF
 // and FE would be one name. The command is refused instead, with where the first bad byte is.
 TEST_F(ZelHostInMemoryTest, CommandsThatAreNotUtf8AreRefusedAndStoreNothing) {
-    const std::filesystem::path directory = std::filesystem::temp_directory_path() / "zelisr-host-utf8-test";
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
+    const ZelTempDirectory temp("zelisr-host-utf8-test");
+    const std::filesystem::path& directory = temp.path();
     std::ofstream(directory / "bad.xml", std::ios::binary) << "<a>\xC0\x80</a>";
 
     ZelHostExecutorOptions options;
@@ -438,7 +436,6 @@ TEST_F(ZelHostInMemoryTest, CommandsThatAreNotUtf8AreRefusedAndStoreNothing) {
                                   "createBTD caf\xC3\xA9 <a/>\n"
                                   "getBTDNames\n",
                                   options);
-    std::filesystem::remove_all(directory);
     expectTranscript(run.output,
                      "> createBTD \xFF <a/>\n"
                      "error: line 1 is not UTF-8: byte 0xFF at byte offset 10\n"

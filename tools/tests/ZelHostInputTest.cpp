@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ZelHostInput.hpp"
+#include "ZelTempDirectory.hpp"
 
 namespace {
 
@@ -116,13 +117,6 @@ TEST(ZelHostInputTest, ALineOverTheLimitIsRefusedAfterABoundedRead) {
 
 class ZelHostDocumentTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        iDirectory = std::filesystem::temp_directory_path() / "zelisr-host-document-test";
-        std::filesystem::remove_all(iDirectory);
-        std::filesystem::create_directories(iDirectory);
-    }
-    void TearDown() override { std::filesystem::remove_all(iDirectory); }
-
     // The message a read of path fails with, or "read: <content>" when it succeeds.
     static std::string outcome(const std::filesystem::path& path, std::uintmax_t limit) {
         try {
@@ -132,7 +126,8 @@ protected:
         }
     }
 
-    std::filesystem::path iDirectory;
+    const ZelTempDirectory iTemp{"zelisr-host-document-test"};
+    const std::filesystem::path iDirectory = iTemp.path();
 };
 
 TEST_F(ZelHostDocumentTest, ReadsUpToTheLimitAndNamesTheFileAndTheReasonOtherwise) {

@@ -7,6 +7,7 @@
 
 #include "ZelHostJvm.hpp"
 #include "ZelHostOptions.hpp"
+#include "ZelTempDirectory.hpp"
 
 namespace {
 
@@ -113,8 +114,8 @@ TEST(ZelHostOptionsTest, RejectsWhatItCannotRead) {
 }
 
 TEST(ZelHostJvmTest, DefaultClasspathPrefersTheInstalledJar) {
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / "zelisr-host-install-test";
-    std::filesystem::remove_all(root);
+    const ZelTempDirectory temp("zelisr-host-install-test");
+    const std::filesystem::path& root = temp.path();
     std::filesystem::create_directories(root / "bin");
     const std::filesystem::path executable = root / "bin" / "zelisr-host";
 
@@ -125,7 +126,6 @@ TEST(ZelHostJvmTest, DefaultClasspathPrefersTheInstalledJar) {
     std::ofstream(root / "share" / "zelisr" / "zelisr-reference.jar") << "jar";
     EXPECT_EQ(std::filesystem::path(zelHostDefaultClasspath(executable)),
               (root / "share" / "zelisr" / "zelisr-reference.jar").lexically_normal());
-    std::filesystem::remove_all(root);
 }
 
 TEST(ZelHostJvmTest, MissingClasspathEntryIsReportedBeforeAnyJvmStarts) {
