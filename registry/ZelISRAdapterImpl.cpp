@@ -356,7 +356,13 @@ void ZelISRAdapterImpl::listBTDs(std::vector<ZelWstring>& uris) {
     JavaCall call(trace);
     auto array = call.callObject<jobjectArray>(kGetBTDs, Null::Tested, iJavaAdapter.get(),
                                                JavaMethod::ISRAdapter_getBTDs);
-    for (jsize index = 0; index < call.length(array); ++index) {
+    // A Java array's length is fixed: it is read once. The room is made in one step, growing
+    // at least twofold, so that a caller who appends many listings to one vector still grows it
+    // geometrically.
+    const jsize count = call.length(array);
+    if (count > 0 && uris.capacity() - uris.size() < static_cast<std::size_t>(count))
+        uris.reserve(std::max(uris.size() + static_cast<std::size_t>(count), 2 * uris.capacity()));
+    for (jsize index = 0; index < count; ++index) {
         const zel::LocalRef element = call.element(kGetBTDs, array, index);
         ZelWstring value =
             call.elementString(kBTDGetUri, Null::Tested, element.get(), JavaMethod::BTDDocument_getUri);
@@ -370,12 +376,14 @@ std::vector<ZelWstring> ZelISRAdapterImpl::getBTDNames(ZelWstring& names) {
     JavaCall call(trace);
     auto array = call.callObject<jobjectArray>(kGetBTDs, Null::Tested, iJavaAdapter.get(),
                                                JavaMethod::ISRAdapter_getBTDs);
+    // A Java array's length is fixed: it is read once.
+    const jsize count = call.length(array);
     std::vector<ZelWstring> result;
-    result.reserve(static_cast<std::size_t>(std::max<jsize>(call.length(array), 0)));
+    result.reserve(static_cast<std::size_t>(std::max<jsize>(count, 0)));
     names.clear();
     // The names are joined once the walk is over, or as far as it got when a call fails.
     try {
-        for (jsize index = 0; index < call.length(array); ++index) {
+        for (jsize index = 0; index < count; ++index) {
             const zel::LocalRef element = call.element(kGetBTDs, array, index);
             ZelWstring value =
                 call.elementString("method_com_quarn_broker_isr_BTDDocument_getName", Null::Tested,

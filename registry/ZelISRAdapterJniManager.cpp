@@ -14,80 +14,6 @@
 namespace zel {
 namespace {
 
-constexpr const char* kClassPaths[kJavaClassCount] = {
-    "com/quarn/broker/isr/ISRAdapter",
-    "com/quarn/broker/isr/ISRPolicy",
-    "com/quarn/broker/isr/BTDDocument",
-    "com/quarn/broker/isr/ISRService",
-    "com/quarn/broker/isr/migration/ISRMigration",
-    "com/quarn/broker/plugin/RzException",
-    "com/quarn/broker/plugin/RzRecoverableException",
-    "java/lang/Object",
-    "com/quarn/broker/config/proxy/MessageFlowProxy",
-};
-
-constexpr const char* kString = "()Ljava/lang/String;";
-
-// The contract with the Java side: every method, in lookup order, with its JNI signature.
-constexpr JavaMethodEntry kMethods[kJavaMethodCount] = {
-    {JavaClass::ISRAdapter, "getInstance", "()Lcom/quarn/broker/isr/ISRAdapter;", true},
-    {JavaClass::ISRAdapter, "createPolicy", "(Lcom/quarn/broker/isr/ISRPolicy;)V", false},
-    {JavaClass::ISRAdapter, "policyExists", "(Lcom/quarn/broker/isr/ISRPolicy;)Z", false},
-    {JavaClass::ISRAdapter, "getPolicy", "(Lcom/quarn/broker/isr/ISRPolicy;)V", false},
-    {JavaClass::ISRAdapter, "getPoliciesWithoutDoc", "(Ljava/lang/String;)[Lcom/quarn/broker/isr/ISRPolicy;",
-     false},
-    {JavaClass::ISRAdapter, "deletePolicy", "(Lcom/quarn/broker/isr/ISRPolicy;)V", false},
-    {JavaClass::ISRAdapter, "updatePolicy", "(Lcom/quarn/broker/isr/ISRPolicy;)V", false},
-    {JavaClass::ISRAdapter, "setRepositoryDetails",
-     "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;ZLjava/lang/String;Ljava/lang/String;I)V",
-     false},
-    {JavaClass::ISRAdapter, "getPolicyNames", "(Ljava/lang/String;)Ljava/lang/String;", false},
-    {JavaClass::ISRAdapter, "getServicesWithoutDoc", "()[Lcom/quarn/broker/isr/ISRService;", false},
-    {JavaClass::ISRAdapter, "getService", "(Ljava/lang/String;)Lcom/quarn/broker/isr/ISRService;", false},
-    {JavaClass::ISRAdapter, "deleteService", "(Ljava/lang/String;)V", false},
-    {JavaClass::ISRAdapter, "serviceExists", "(Lcom/quarn/broker/isr/ISRService;)Z", false},
-    {JavaClass::ISRAdapter, "createService", "(Lcom/quarn/broker/isr/ISRService;)V", false},
-    {JavaClass::ISRAdapter, "createBTD", "(Lcom/quarn/broker/isr/BTDDocument;)V", false},
-    {JavaClass::ISRAdapter, "updateBTD", "(Lcom/quarn/broker/isr/BTDDocument;)V", false},
-    {JavaClass::ISRAdapter, "deleteBTD", "(Ljava/lang/String;)V", false},
-    {JavaClass::ISRAdapter, "getBTD", "(Lcom/quarn/broker/isr/BTDDocument;)V", false},
-    {JavaClass::ISRAdapter, "getBTDs", "()[Lcom/quarn/broker/isr/BTDDocument;", false},
-    {JavaClass::ISRAdapter, "btdExists", "(Ljava/lang/String;)Z", false},
-    {JavaClass::ISRPolicy, "<init>", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", false},
-    {JavaClass::ISRPolicy, "getName", kString, false},
-    {JavaClass::ISRPolicy, "getUri", kString, false},
-    {JavaClass::ISRPolicy, "getDocument", kString, false},
-    {JavaClass::ISRPolicy, "validateContent", "()V", false},
-    {JavaClass::BTDDocument, "<init>", "(Ljava/lang/String;Ljava/lang/String;)V", false},
-    {JavaClass::BTDDocument, "getName", kString, false},
-    {JavaClass::BTDDocument, "getUri", kString, false},
-    {JavaClass::BTDDocument, "getContent", kString, false},
-    {JavaClass::ISRService, "<init>", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", false},
-    {JavaClass::ISRService, "<init>", "(Ljava/lang/String;Ljava/lang/String;)V", false},
-    {JavaClass::ISRService, "getUri", kString, false},
-    {JavaClass::ISRService, "getDocument", kString, false},
-    {JavaClass::ISRService, "getName", kString, false},
-    {JavaClass::ISRService, "getNamespace", kString, false},
-    {JavaClass::ISRMigration, "getInstance", "()Lcom/quarn/broker/isr/migration/ISRMigration;", true},
-    {JavaClass::ISRMigration, "migrateISR", "()Z", false},
-    {JavaClass::RzException, "getFileName", kString, false},
-    {JavaClass::RzException, "getLineNumber", "()I", false},
-    {JavaClass::RzException, "getMethodName", kString, false},
-    {JavaClass::RzException, "getNativeMessageNumber", "()J", false},
-    {JavaClass::RzException, "getTraceText", kString, false},
-    {JavaClass::RzException, "getInserts", "()[Ljava/lang/Object;", false},
-    {JavaClass::RzException, "getNestedExceptions", "()[Lcom/quarn/broker/plugin/RzException;", false},
-    {JavaClass::RzException, "getNativeExceptionHandle", "()J", false},
-    {JavaClass::RzException, "toLogString", "(Ljava/lang/Object;)Ljava/lang/String;", false},
-    {JavaClass::RzException, "isInternal", "()Z", false},
-    {JavaClass::RzException, "getMessageSource", kString, false},
-    {JavaClass::RzException, "getMessageKey", kString, false},
-    {JavaClass::RzException, "getClassName", kString, false},
-    {JavaClass::Object, "toString", kString, false},
-    {JavaClass::MessageFlowProxy, "stopMessageFlow",
-     "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", true},
-};
-
 constexpr const char* kRaiseFile = "registry/ZelISRAdapterJniManager";
 constexpr const char* kInitialise = "ZelISRAdapterJniManager::initialise";
 constexpr const char* kCheckForKnownExceptions = "ZelISRAdapterJniManager::checkForKnownExceptions";
@@ -107,15 +33,6 @@ void exitWith(const char* function, ZelTraceId traceId, const char* text) {
 }
 
 }  // namespace
-
-const char* javaClassPath(JavaClass javaClass) noexcept {
-    return kClassPaths[static_cast<std::size_t>(javaClass)];
-}
-
-const JavaMethodEntry& javaMethodEntry(JavaMethod method) noexcept {
-    return kMethods[static_cast<std::size_t>(method)];
-}
-
 }  // namespace zel
 
 using zel::JavaClass;
@@ -138,12 +55,11 @@ bool ZelISRAdapterJniManager::buildingOnThisThread() const noexcept {
     return tBuilding == this;
 }
 
-ZelISRAdapterJniManager* ZelISRAdapterJniManager::isrAdapterJniManager() {
-    ZelISRAdapterJniManager* catalogue = iISRAdapterJniManager.load(std::memory_order_acquire);
-    if (catalogue != nullptr) return catalogue;
+// Not created yet, as isrAdapterJniManager() saw it.
+ZelISRAdapterJniManager* ZelISRAdapterJniManager::firstUse() {
     if (tBuilding != nullptr) return tBuilding;
     ZelMutex::Mutex guard(iISRAdapterJniManagerMutex, 0);
-    catalogue = iISRAdapterJniManager.load(std::memory_order_relaxed);
+    ZelISRAdapterJniManager* catalogue = iISRAdapterJniManager.load(std::memory_order_relaxed);
     if (catalogue == nullptr) {
         catalogue = new ZelISRAdapterJniManager();
         iISRAdapterJniManager.store(catalogue, std::memory_order_release);
@@ -174,7 +90,7 @@ void ZelISRAdapterJniManager::initialise() {
     for (std::size_t c = 0; c < zel::kJavaClassCount; ++c) {
         const std::size_t first = methods.size();
         for (std::size_t m = 0; m < zel::kJavaMethodCount; ++m) {
-            const zel::JavaMethodEntry& entry = zel::kMethods[m];
+            const zel::JavaMethodEntry& entry = zel::javaMethodEntry(static_cast<JavaMethod>(m));
             if (static_cast<std::size_t>(entry.owner) != c) continue;
             methods.push_back({&iMethods[m], entry.isStatic ? 1 : 0, entry.name, entry.signature});
         }
@@ -183,7 +99,8 @@ void ZelISRAdapterJniManager::initialise() {
             methods.push_back({nullptr, 0, nullptr, nullptr});
             table = &methods[first];
         }
-        classes.push_back({iClasses[c].slot(), zel::kClassPaths[c], table, nullptr, nullptr, 0});
+        classes.push_back(
+            {iClasses[c].slot(), zel::javaClassPath(static_cast<JavaClass>(c)), table, nullptr, nullptr, 0});
     }
     classes.push_back({nullptr, nullptr, nullptr, nullptr, nullptr, 0});
 
@@ -207,7 +124,8 @@ void ZelISRAdapterJniManager::initialise() {
         }
     }
     for (std::size_t m = 0; m < zel::kJavaMethodCount; ++m)
-        iOwnerFilled[m] = static_cast<bool>(iClasses[static_cast<std::size_t>(zel::kMethods[m].owner)]);
+        iOwnerFilled[m] = static_cast<bool>(
+            iClasses[static_cast<std::size_t>(zel::javaMethodEntry(static_cast<JavaMethod>(m)).owner)]);
 
     if (zel::tracing()) ZelLog::writeExit(zel::kInitialise, traceId);
 }

@@ -8,10 +8,10 @@
 #include <jni.h>
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "ZelISRCatalogueTable.hpp"
 #include "ZelJniManager.hpp"
 #include "ZelJniScope.hpp"
 #include "ZelMutex.hpp"
@@ -19,99 +19,14 @@
 
 class ZelJniReturn;
 
-namespace zel {
-
-// The classes, in lookup order.
-enum class JavaClass : int {
-    ISRAdapter,
-    ISRPolicy,
-    BTDDocument,
-    ISRService,
-    ISRMigration,
-    RzException,
-    RzRecoverableException,
-    Object,
-    MessageFlowProxy,
-    Count
-};
-
-// The methods, in lookup order, named after their class and method.
-enum class JavaMethod : int {
-    ISRAdapter_getInstance,
-    ISRAdapter_createPolicy,
-    ISRAdapter_policyExists,
-    ISRAdapter_getPolicy,
-    ISRAdapter_getPoliciesWithoutDoc,
-    ISRAdapter_deletePolicy,
-    ISRAdapter_updatePolicy,
-    ISRAdapter_setRepositoryDetails,
-    ISRAdapter_getPolicyNames,
-    ISRAdapter_getServicesWithoutDoc,
-    ISRAdapter_getService,
-    ISRAdapter_deleteService,
-    ISRAdapter_serviceExists,
-    ISRAdapter_createService,
-    ISRAdapter_createBTD,
-    ISRAdapter_updateBTD,
-    ISRAdapter_deleteBTD,
-    ISRAdapter_getBTD,
-    ISRAdapter_getBTDs,
-    ISRAdapter_btdExists,
-    ISRPolicy_init,
-    ISRPolicy_getName,
-    ISRPolicy_getUri,
-    ISRPolicy_getDocument,
-    ISRPolicy_validateContent,
-    BTDDocument_init,
-    BTDDocument_getName,
-    BTDDocument_getUri,
-    BTDDocument_getContent,
-    ISRService_init3,
-    ISRService_init2,
-    ISRService_getUri,
-    ISRService_getDocument,
-    ISRService_getName,
-    ISRService_getNamespace,
-    ISRMigration_getInstance,
-    ISRMigration_migrateISR,
-    RzException_getFileName,
-    RzException_getLineNumber,
-    RzException_getMethodName,
-    RzException_getNativeMessageNumber,
-    RzException_getTraceText,
-    RzException_getInserts,
-    RzException_getNestedExceptions,
-    RzException_getNativeExceptionHandle,
-    RzException_toLogString,
-    RzException_isInternal,
-    RzException_getMessageSource,
-    RzException_getMessageKey,
-    RzException_getClassName,
-    Object_toString,
-    MessageFlowProxy_stopMessageFlow,
-    Count
-};
-
-struct JavaMethodEntry {
-    JavaClass owner;
-    const char* name;
-    const char* signature;
-    bool isStatic;
-};
-
-constexpr std::size_t kJavaClassCount = static_cast<std::size_t>(JavaClass::Count);
-constexpr std::size_t kJavaMethodCount = static_cast<std::size_t>(JavaMethod::Count);
-
-// JNI path of a class ("com/quarn/broker/isr/ISRAdapter") and the lookup data of a method.
-const char* javaClassPath(JavaClass javaClass) noexcept;
-const JavaMethodEntry& javaMethodEntry(JavaMethod method) noexcept;
-
-}  // namespace zel
-
 class ZelISRAdapterJniManager : public ZelJniManager {
 public:
-    // The catalogue, created (and its lookup run) on the first call from any thread.
-    static ZelISRAdapterJniManager* isrAdapterJniManager();
+    // The catalogue, created (and its lookup run) on the first call from any thread. Every Java
+    // call asks for it (a listing twice per element): once it exists, the answer is inline.
+    static ZelISRAdapterJniManager* isrAdapterJniManager() {
+        ZelISRAdapterJniManager* catalogue = iISRAdapterJniManager.load(std::memory_order_acquire);
+        return catalogue != nullptr ? catalogue : firstUse();
+    }
 
     ~ZelISRAdapterJniManager() override;
 
@@ -137,6 +52,7 @@ public:
 private:
     ZelISRAdapterJniManager();
     void initialise();
+    static ZelISRAdapterJniManager* firstUse();
 
     // Global references, filled by the bridge's lookup through their slots.
     zel::GlobalRef<jclass> iClasses[zel::kJavaClassCount];

@@ -9,9 +9,10 @@
 set -euo pipefail
 
 # cmake, make, g++: the build; openjdk-17-jdk-headless: jni.h, libjvm and javac for the reference
-# registry jar; libedit-dev: the host program's line editing, history and completion on a terminal
-# (libedit, BSD licence).
-pkgs=(cmake make g++ openjdk-17-jdk-headless libedit-dev)
+# registry jar; nlohmann-json3-dev: the host program's JSON format (--format json), header only;
+# libedit-dev: the host program's line editing, history and completion on a terminal (libedit,
+# BSD licence).
+pkgs=(cmake make g++ openjdk-17-jdk-headless nlohmann-json3-dev libedit-dev)
 # dpkg-dev: dpkg-shlibdeps for cpack -G DEB, which also reads the binaries with file; doxygen:
 # the reference documentation in the documentation package.
 package=(dpkg-dev file doxygen)

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 need=()
 for pkg in cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 openjdk-17-jdk-headless \
-           googletest util-linux; do
+           googletest util-linux nlohmann-json3-dev; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 if ((${#need[@]})); then

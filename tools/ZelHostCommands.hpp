@@ -1,8 +1,8 @@
 // ZelHostCommands: the commands of the host program and how each one calls the adapter.
 //
 // Every adapter operation is a command of the same name taking the operation's input arguments in
-// the interface's order; its results are written to the output as plain lines. reset, help and
-// quit belong to the host itself.
+// the interface's order; it gives back its results typed (ZelHostResult), which the executor
+// writes as text or JSON. check, reset, help and quit belong to the host itself.
 #pragma once
 
 #include <cstddef>
@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "ZelHostResult.hpp"
+
 class ZelISRAdapter;
 
 // What a command works on.
 struct ZelHostContext {
     ZelISRAdapter& adapter;
-    std::ostream& out;
     bool quit = false;  // set by quit: no further line is read
 };
 
@@ -33,8 +34,11 @@ struct ZelHostCommand {
     std::size_t minArguments;
     std::size_t maxArguments;
     const char* summary;
-    // Runs the command with its arguments (UTF-8), which number between min and max.
-    void (*run)(ZelHostContext& context, const std::vector<std::string>& arguments);
+    const char* details;  // what each argument is, for help COMMAND; lines end with \n
+    const char* example;  // one line that runs the command
+    // Runs the command with its arguments (UTF-8), which number between min and max, and gives
+    // back its result; a failure is an exception.
+    ZelHostResult (*run)(ZelHostContext& context, const std::vector<std::string>& arguments);
 };
 
 // Every command, in the order help lists them.
@@ -45,6 +49,9 @@ const ZelHostCommand* zelHostFindCommand(const std::string& name);
 
 // "usage: createBTD name content [uri]"
 std::string zelHostUsage(const ZelHostCommand& command);
+
+// help COMMAND: the usage, the summary, what each argument is, and an example.
+void zelHostWriteCommandHelp(std::ostream& out, const ZelHostCommand& command);
 
 // The command list with arguments and summaries, one command a line.
 void zelHostWriteCommandList(std::ostream& out);

@@ -1,6 +1,5 @@
 #include "ZelHostExecutor.hpp"
 
-#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -9,14 +8,19 @@
 #include "ZelException.hpp"
 #include "ZelHostCommands.hpp"
 #include "ZelHostInput.hpp"
+#include "ZelHostResult.hpp"
 #include "ZelHostTokenizer.hpp"
 
 namespace {
 
-// A failure of the host itself, reported as it stands.
+// A failure of the host itself, reported as it stands; kind as in ZelHostCommandRecord.
 class HostFailure : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    HostFailure(const char* kind, const std::string& message) : std::runtime_error(message), iKind(kind) {}
+    const char* kind() const noexcept { return iKind; }
+
+private:
+    const char* iKind;
 };
 
 std::string lower(std::string text) {
@@ -37,19 +41,20 @@ const ZelHostCommand* findIgnoringCase(const std::string& name) {
 
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
-// A line as it is echoed. The settings of setRepositoryDetails (in any case of its name) can carry
-// credentials: every argument is masked but the flag and the number of a call with all seven, and
-// those only when they read as a flag and a number, as any other word could be part of a setting.
-std::string echoed(const std::string& line) {
-    const std::string name = line.substr(0, line.find_first_of(" \t"));
-    if (lower(name) != "setrepositorydetails") return line;
-    constexpr const char* kMask = "<masked>";
-    std::vector<ZelHostToken> tokens;
-    try {
-        tokens = zelHostTokenize(line);
-    } catch (const ZelHostSyntaxError&) {
-        return name + " " + kMask;
-    }
+constexpr const char* kMask = "<masked>";
+
+// An argument as it was written: an @file as "@path".
+std::string written(const ZelHostToken& token) {
+    return token.kind == ZelHostToken::Kind::File ? "@" + token.text : token.text;
+}
+
+// The arguments of a command line as its echo and its JSON record show them. The settings of
+// setRepositoryDetails (in any case of its name) can carry credentials: every argument is masked
+// but the flag and the number of a call with all seven, and those only when they read as a flag
+// and a number, as any other word could be part of a setting.
+std::vector<std::string> shownArguments(const std::vector<ZelHostToken>& tokens) {
+    std::vector<std::string> shown;
+    const bool settings = lower(tokens.front().text) == "setrepositorydetails";
     const auto looksLike = [&tokens](std::size_t i) {
         const std::string& word = tokens[i].text;
         if (tokens[i].kind != ZelHostToken::Kind::Word) return false;
@@ -57,24 +62,26 @@ std::string echoed(const std::string& line) {
         const std::size_t digits = word.compare(0, 1, "-") == 0 ? 1 : 0;
         return word.size() > digits && word.find_first_not_of("0123456789", digits) == std::string::npos;
     };
-    std::string text = name;
     for (std::size_t i = 1; i < tokens.size(); ++i) {
-        text += ' ';
-        text += tokens.size() == 8 && (i == 4 || i == 7) && looksLike(i) ? tokens[i].text : kMask;
+        const bool plain = !settings || (tokens.size() == 8 && (i == 4 || i == 7) && looksLike(i));
+        shown.emplace_back(plain ? written(tokens[i]) : kMask);
     }
-    return text;
+    return shown;
 }
 
-// Where text stops being UTF-8, for an error message: "byte 0xFF at byte offset 7", or empty
-// when all of it is UTF-8. Ill-formed bytes are refused rather than replaced by U+FFFD, which
-// would make different names (the bytes FF and FE) one name in the registry.
-std::string invalidUtf8Position(const std::string& text) {
-    const std::size_t offset = zelHostFindInvalidUtf8(text);
-    if (offset == std::string::npos) return {};
-    char byte[8];
-    std::snprintf(byte, sizeof byte, "0x%02X",
-                  static_cast<unsigned>(static_cast<unsigned char>(text[offset])));
-    return std::string("byte ") + byte + " at byte offset " + std::to_string(offset);
+// A line as it is echoed: as written, but for the masked settings of setRepositoryDetails.
+std::string echoed(const std::string& line) {
+    const std::string name = line.substr(0, line.find_first_of(" \t"));
+    if (lower(name) != "setrepositorydetails") return line;
+    std::vector<ZelHostToken> tokens;
+    try {
+        tokens = zelHostTokenize(line);
+    } catch (const ZelHostSyntaxError&) {
+        return name + " " + kMask;
+    }
+    std::string text = name;
+    for (const std::string& argument : shownArguments(tokens)) text += ' ' + argument;
+    return text;
 }
 
 }  // namespace
@@ -95,7 +102,10 @@ void zelHostWriteTraceText(std::ostream& out, const ZelException& exception) {
 }
 
 ZelHostExecutor::ZelHostExecutor(ZelISRAdapter& adapter, std::ostream& out, ZelHostExecutorOptions options)
-    : iAdapter(adapter), iOut(out), iOptions(std::move(options)) {}
+    : iAdapter(adapter),
+      iOut(out),
+      iErr(options.errors != nullptr ? *options.errors : out),
+      iOptions(std::move(options)) {}
 
 std::string ZelHostExecutor::argumentText(const ZelHostToken& token) const {
     if (token.kind != ZelHostToken::Kind::File) return token.text;
@@ -105,63 +115,100 @@ std::string ZelHostExecutor::argumentText(const ZelHostToken& token) const {
     try {
         content = zelHostReadDocument(path);
     } catch (const ZelHostReadError& e) {
-        throw HostFailure("line " + std::to_string(iLineNumber) + ": " + e.what());
+        throw HostFailure("input", "line " + std::to_string(iLineNumber) + ": " + e.what());
     }
-    if (const std::string bad = invalidUtf8Position(content); !bad.empty()) {
-        throw HostFailure("line " + std::to_string(iLineNumber) + ": file '" + path.u8string() +
-                          "' is not UTF-8: " + bad);
+    if (const std::string bad = zelHostDescribeInvalidUtf8(content); !bad.empty()) {
+        throw HostFailure("input", "line " + std::to_string(iLineNumber) + ": file '" + path.u8string() +
+                                       "' is not UTF-8: " + bad);
     }
     return content;
 }
 
 bool ZelHostExecutor::execute(const std::string& trimmed, const std::string& untrimmed) {
+    ZelHostCommandRecord record;
+    record.line = iLineNumber;
     const ZelHostCommand* command = nullptr;
+    auto fail = [&](const char* kind, const std::string& message) {
+        record.failed = true;
+        record.kind = kind;
+        record.message = message;
+        report(record);
+    };
     try {
         // The offset counts from the start of the line as read (after the byte-order mark that
         // may start the input), leading blanks included, as an editor counts columns.
-        if (const std::string bad = invalidUtf8Position(untrimmed); !bad.empty()) {
-            throw HostFailure("line " + std::to_string(iLineNumber) + " is not UTF-8: " + bad);
+        if (const std::string bad = zelHostDescribeInvalidUtf8(untrimmed); !bad.empty()) {
+            throw HostFailure("input", "line " + std::to_string(iLineNumber) + " is not UTF-8: " + bad);
         }
-        const std::vector<ZelHostToken> tokens = zelHostTokenize(trimmed);
+        std::vector<ZelHostToken> tokens;
+        try {
+            tokens = zelHostTokenize(trimmed);
+        } catch (const ZelHostSyntaxError& e) {
+            throw HostFailure("usage", e.what());
+        }
         if (tokens.front().kind != ZelHostToken::Kind::Word) {
-            throw HostFailure("a line starts with a command name; 'help' lists them");
+            throw HostFailure("usage", "a line starts with a command name; 'help' lists them");
         }
         const std::string& name = tokens.front().text;
+        record.command = name;
+        record.arguments = shownArguments(tokens);
         command = zelHostFindCommand(name);
         if (command == nullptr) {
             const ZelHostCommand* close = findIgnoringCase(name);
-            throw HostFailure("unknown command '" + name + "'" +
-                              (close ? std::string("; did you mean ") + close->name + "?"
-                                     : std::string("; 'help' lists the commands")));
+            throw HostFailure("usage", "unknown command '" + name + "'" +
+                                           (close ? std::string("; did you mean ") + close->name + "?"
+                                                  : std::string("; 'help' lists the commands")));
         }
         const std::size_t count = tokens.size() - 1;
         if (count < command->minArguments || count > command->maxArguments) {
-            throw HostFailure(zelHostUsage(*command) + " (" + std::to_string(count) +
-                              (count == 1 ? " argument given)" : " arguments given)"));
+            throw HostFailure("usage", zelHostUsage(*command) + " (" + std::to_string(count) +
+                                           (count == 1 ? " argument given)" : " arguments given)"));
         }
         std::vector<std::string> arguments;
         arguments.reserve(count);
         for (std::size_t i = 1; i < tokens.size(); ++i) arguments.push_back(argumentText(tokens[i]));
 
-        ZelHostContext context{iAdapter, iOut};
-        command->run(context, arguments);
+        ZelHostContext context{iAdapter};
+        const ZelHostResult result = command->run(context, arguments);
         iQuit = context.quit;
-        return true;
+        record.result = &result;
+        if (result.failure.empty()) {
+            report(record);
+            return true;
+        }
+        fail("check", result.failure);
+    } catch (const HostFailure& e) {
+        fail(e.kind(), e.what());
     } catch (const ZelHostUsageError& e) {
-        iOut << "error: " << zelHostUsage(*command) << ": " << e.what() << '\n';
+        fail("usage", zelHostUsage(*command) + ": " + e.what());
     } catch (const std::bad_alloc&) {
         // Not a failure of the command but of the host: it ends the run.
         throw;
     } catch (const ZelException& e) {
+        record.exception = &e;
+        record.withTraceText = iOptions.verbose;
         // what() carries message number, function, inserts and nested items.
-        iOut << "error: " << e.what() << '\n';
-        if (iOptions.verbose) zelHostWriteTraceText(iOut, e);
+        fail(dynamic_cast<const ZelRecoverableException*>(&e) != nullptr ? "recoverable" : "fatal", e.what());
     } catch (const std::exception& e) {
-        iOut << "error: " << e.what() << '\n';
+        fail("host", e.what());
     } catch (...) {
-        iOut << "error: unknown failure (not a std::exception)\n";
+        fail("host", "unknown failure (not a std::exception)");
     }
     return false;
+}
+
+void ZelHostExecutor::report(ZelHostCommandRecord& record) {
+    if (iOptions.format == ZelHostExecutorOptions::Format::Json) {
+        iOut << zelHostJsonRecord(record) << '\n';
+        return;
+    }
+    if (record.result != nullptr) zelHostWriteResult(iOut, *record.result);
+    if (!record.failed) return;
+    // The results before it first, so that on a terminal the error follows them.
+    iOut.flush();
+    iErr << "error: " << record.message << '\n';
+    if (record.exception != nullptr && record.withTraceText) zelHostWriteTraceText(iErr, *record.exception);
+    iErr.flush();
 }
 
 bool ZelHostExecutor::executeLine(const std::string& line) {
@@ -178,6 +225,16 @@ bool ZelHostExecutor::executeLine(const std::string& line) {
     return succeeded;
 }
 
+void ZelHostExecutor::runLine(const std::string& line) {
+    const std::size_t number = iLineNumber + 1;
+    try {
+        executeLine(line);
+    } catch (const std::bad_alloc&) {
+        // The next line would not fare better: the run stops with the one that ran out.
+        throw ZelHostOutOfMemory(number);
+    }
+}
+
 int ZelHostExecutor::run(std::istream& in) {
     std::string line;
     bool first = true;
@@ -192,11 +249,19 @@ int ZelHostExecutor::run(std::istream& in) {
             }
             if (first && line.compare(0, 3, kUtf8Bom) == 0) line.erase(0, 3);
             first = false;
-            executeLine(line);
         } catch (const std::bad_alloc&) {
-            // The next line would not fare better: the run stops with the one that ran out.
             throw ZelHostOutOfMemory(number);
         }
+        runLine(line);
+    }
+    iOut.flush();
+    return iFailures == 0 ? 0 : 1;
+}
+
+int ZelHostExecutor::run(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (iQuit || !iOut) break;
+        runLine(line);
     }
     iOut.flush();
     return iFailures == 0 ? 0 : 1;

@@ -1,5 +1,6 @@
 // ZelHostExecutor: runs host commands, one a line, against an adapter and writes what each one
-// prints. A failing line is reported on the output as "error: ..." and the run goes on; the
+// gives back: as text, results on the output and a failing line as "error: ..." on the error
+// stream; or as JSON, one object a command on the output. The run goes on after a failure; the
 // result of a run says whether every command succeeded.
 #pragma once
 
@@ -9,12 +10,20 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "ZelHostJson.hpp"
 
 class ZelException;
 class ZelISRAdapter;
 struct ZelHostToken;
 
 struct ZelHostExecutorOptions {
+    enum class Format { Text, Json };
+    Format format = Format::Text;
+    // Where the text format's error lines go (with the output flushed first, so that the two
+    // keep their order on a terminal); null: the output.
+    std::ostream* errors = nullptr;
     // Writes every line read, commands as "> line" and comments and blank lines as they are,
     // before its output, so that the output of a script reads as a transcript.
     bool echo = false;
@@ -62,6 +71,10 @@ public:
     // run after the line whose output it was; the caller finds the output stream failed.
     int run(std::istream& in);
 
+    // Runs the lines in order (-c), as run does the lines of an input: until quit or a failed
+    // write. Returns 0 when every command of this executor so far succeeded, else 1.
+    int run(const std::vector<std::string>& lines);
+
     bool quitRequested() const noexcept { return iQuit; }
     std::size_t failureCount() const noexcept { return iFailures; }
 
@@ -69,9 +82,14 @@ private:
     // The argument that a token stands for: its text, or the content of the file it names.
     std::string argumentText(const ZelHostToken& token) const;
     bool execute(const std::string& trimmed, const std::string& untrimmed);
+    // Writes what the command did: its result, or its result and error, or its error.
+    void report(ZelHostCommandRecord& record);
+    // One line, with an allocation failure turned into ZelHostOutOfMemory for that line.
+    void runLine(const std::string& line);
 
     ZelISRAdapter& iAdapter;
     std::ostream& iOut;
+    std::ostream& iErr;
     ZelHostExecutorOptions iOptions;
     bool iQuit = false;
     std::size_t iFailures = 0;

@@ -1,6 +1,7 @@
 #include "ZelHostInput.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <system_error>
 
@@ -148,4 +149,13 @@ std::size_t zelHostFindInvalidUtf8(std::string_view text) {
         i += count + 1;
     }
     return std::string_view::npos;
+}
+
+std::string zelHostDescribeInvalidUtf8(std::string_view text) {
+    const std::size_t offset = zelHostFindInvalidUtf8(text);
+    if (offset == std::string::npos) return {};
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X",
+                  static_cast<unsigned>(static_cast<unsigned char>(text[offset])));
+    return std::string("byte ") + byte + " at byte offset " + std::to_string(offset);
 }

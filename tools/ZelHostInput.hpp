@@ -47,3 +47,8 @@ std::string zelHostReadFailureReason(const std::ios_base::failure& failure);
 // surrogates, values above U+10FFFF and cut-off sequences are ill-formed), or npos when all of
 // text is well-formed.
 std::size_t zelHostFindInvalidUtf8(std::string_view text);
+
+// Where text stops being UTF-8, for an error message: "byte 0xFF at byte offset 7", or empty
+// when all of it is UTF-8. Ill-formed bytes are refused rather than replaced by U+FFFD, which
+// would make different names (the bytes FF and FE) one name in the registry.
+std::string zelHostDescribeInvalidUtf8(std::string_view text);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ZelCommonStartParameters.hpp"
+#include "ZelHostCheck.hpp"
 #include "ZelHostCompletion.hpp"
 #include "ZelHostExecutor.hpp"
 #include "ZelHostInput.hpp"
@@ -25,6 +26,7 @@
 #include "ZelHostOutput.hpp"
 #include "ZelHostStreams.hpp"
 #include "ZelISRAdapter.hpp"
+#include "ZelISRVersion.hpp"
 #include "ZelJNI.hpp"
 #include "ZelJVM.hpp"
 #include "ZelLog.hpp"
@@ -42,16 +44,16 @@ int startFailure(const std::string& message) {
     return kUsageOrStartFailure;
 }
 
-// The start-up of the broker: start parameters, tracing, the JVM where needed, then the adapter.
-// Returns the adapter, or null after reporting why there is none.
-ZelISRAdapter* startUp(const ZelHostOptions& options, const std::string& defaultClasspath) {
+// The start-up of the broker up to the adapter: start parameters, tracing, the JVM where
+// needed. Returns false after reporting why it failed.
+bool startRuntime(const ZelHostOptions& options, const std::string& defaultClasspath) {
     ZelCommonStartParameters::commonStartParameters().setBrokerName(ZelWstring::fromUtf8(options.brokerName));
     ZelCommonStartParameters::containerInfo().setContainerKind(options.containerKind);
     ZelLog::iEffectiveLogFilter.store(options.traceLevel);
     std::string reason;
     if (!options.traceFile.empty() && !ZelLog::setLogFile(options.traceFile, &reason)) {
         startFailure("cannot open trace file '" + options.traceFile + "': " + reason);
-        return nullptr;
+        return false;
     }
     ZelJNI::setVerbose(options.verbose);
 
@@ -61,17 +63,21 @@ ZelISRAdapter* startUp(const ZelHostOptions& options, const std::string& default
             startFailure(
                 "no class path for the JVM-backed registry: the reference registry jar is not built; "
                 "give --classpath");
-            return nullptr;
+            return false;
         }
         std::string error;
         JavaVM* vm = zelHostStartJvm(classpath, options.jvmOptions, options.jvm, error);
         if (vm == nullptr) {
             startFailure(error);
-            return nullptr;
+            return false;
         }
         ZelJVM::setJavaVM(vm);
     }
+    return true;
+}
 
+// The adapter, or null after reporting why there is none.
+ZelISRAdapter* createAdapter() {
     try {
         return ZelISRAdapter::isrAdapter();
     } catch (const std::exception& e) {
@@ -92,6 +98,45 @@ int withOutputStatus(int status, std::ostream& out, const ZelHostOutputBuffer& b
     return startFailure("cannot write to standard output: " + std::generic_category().message(error));
 }
 
+// The exit status once the trace is done with: a trace that lost records (a full disk, say) is
+// said once, and fails the run.
+int withTraceStatus(int status, const ZelHostOptions& options) {
+    const ZelLogLoss lost = ZelLog::lostRecords();
+    if (lost.records == 0) return status;
+    std::cerr << "zelisr-host: " << lost.records << " trace record(s) could not be written to "
+              << (options.traceFile.empty() ? std::string("standard error") : "'" + options.traceFile + "'")
+              << ": " << lost.firstError.message() << '\n';
+    return status == 0 ? 1 : status;
+}
+
+// --check: the JVM as configured, then the check of the Java side, before any adapter exists (so
+// that a Java side the adapter cannot start with is still told apart). 0 when all is there.
+int runCheck(const ZelHostOptions& options, const std::string& defaultClasspath,
+             const ZelHostExecutorOptions& executorOptions, std::ostream& out,
+             const ZelHostOutputBuffer& outBuffer) {
+    if (!startRuntime(options, defaultClasspath)) return kUsageOrStartFailure;
+    ZelHostResult result;
+    try {
+        result = zelHostCheckResult(zelHostCheckJavaSide(ZelJVM::getEnvironment()));
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        return startFailure(std::string("cannot check the Java side: ") + e.what());
+    }
+    if (executorOptions.format == ZelHostExecutorOptions::Format::Json) {
+        ZelHostCommandRecord record;
+        record.command = "check";
+        record.result = &result;
+        record.failed = !result.failure.empty();
+        record.kind = "check";
+        record.message = result.failure;
+        out << zelHostJsonRecord(record) << '\n';
+    } else {
+        zelHostWriteResult(out, result);
+    }
+    return withOutputStatus(withTraceStatus(result.failure.empty() ? 0 : 1, options), out, outBuffer);
+}
+
 int runHost(int argc, char** argv, std::ostream& out, const ZelHostOutputBuffer& outBuffer) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     ZelHostOptions options;
@@ -106,12 +151,26 @@ int runHost(int argc, char** argv, std::ostream& out, const ZelHostOutputBuffer&
         zelHostWriteHelp(out, defaultClasspath);
         return withOutputStatus(0, out, outBuffer);
     }
+    if (options.version) {
+        out << "zelisr-host (libzelisr) " << zelIsrVersion() << '\n';
+        return withOutputStatus(0, out, outBuffer);
+    }
+    for (const std::string& warning : zelHostIgnoredOptions(options)) {
+        std::cerr << "zelisr-host: warning: " << warning << '\n';
+    }
+    ZelHostExecutorOptions executorOptions;
+    executorOptions.format =
+        options.json ? ZelHostExecutorOptions::Format::Json : ZelHostExecutorOptions::Format::Text;
+    executorOptions.errors = &std::cerr;
+    executorOptions.echo = options.echo;
+    executorOptions.verbose = options.verbose;
+    if (options.check) return runCheck(options, defaultClasspath, executorOptions, out, outBuffer);
 
     // The script is opened before anything starts, so that a wrong name costs no JVM.
+    const bool fromCommands = !options.commands.empty();
     const bool fromFile = !options.script.empty() && options.script != "-";
     const std::string source = fromFile ? "script '" + options.script + "'" : std::string("standard input");
     std::ifstream script;
-    ZelHostExecutorOptions executorOptions;
     if (fromFile) {
         const std::filesystem::path path = std::filesystem::u8path(options.script);
         std::error_code ignored;
@@ -127,22 +186,19 @@ int runHost(int argc, char** argv, std::ostream& out, const ZelHostOutputBuffer&
             return startFailure("cannot open " + source +
                                 (code != 0 ? ": " + std::generic_category().message(code) : std::string()));
         }
-        executorOptions.echo = true;
         executorOptions.baseDirectory = path.parent_path();
-    } else if (zelHostStandardInputIsTerminal()) {
+    } else if (!fromCommands && zelHostStandardInputIsTerminal()) {
         executorOptions.prompt = "zelisr> ";
-    } else {
-        executorOptions.echo = true;
     }
-    executorOptions.verbose = options.verbose;
 
-    ZelISRAdapter* adapter = startUp(options, defaultClasspath);
+    if (!startRuntime(options, defaultClasspath)) return kUsageOrStartFailure;
+    ZelISRAdapter* adapter = createAdapter();
     if (adapter == nullptr) return kUsageOrStartFailure;
 
     // A terminal on both sides gets the line editor, where this build has one.
     ZelHostCompleter completer(*adapter);
     std::unique_ptr<std::istream> edited;
-    if (!fromFile && zelHostStandardInputIsTerminal() && zelHostStandardOutputIsTerminal()) {
+    if (!fromCommands && !fromFile && zelHostStandardInputIsTerminal() && zelHostStandardOutputIsTerminal()) {
         ZelHostLineEditorOptions editorOptions;
         // NOLINTNEXTLINE(concurrency-mt-unsafe): nothing in this process changes its environment
         editorOptions.historyFile = zelHostHistoryPath(options, std::getenv("HOME"));
@@ -156,7 +212,7 @@ int runHost(int argc, char** argv, std::ostream& out, const ZelHostOutputBuffer&
     ZelHostExecutor executor(*adapter, out, executorOptions);
     int status = 0;
     try {
-        status = executor.run(input);
+        status = fromCommands ? executor.run(options.commands) : executor.run(input);
     } catch (const std::ios_base::failure& e) {
         out.flush();
         status = startFailure("cannot read " + source + ": " + zelHostReadFailureReason(e));
@@ -170,16 +226,7 @@ int runHost(int argc, char** argv, std::ostream& out, const ZelHostOutputBuffer&
 
     // The broker's shutdown: the host owns the adapter and destroys it.
     delete adapter;
-    // A trace that lost records (a full disk, say) is said once, and fails the run.
-    const ZelLogLoss lost = ZelLog::lostRecords();
-    if (lost.records != 0) {
-        std::cerr << "zelisr-host: " << lost.records << " trace record(s) could not be written to "
-                  << (options.traceFile.empty() ? std::string("standard error")
-                                                : "'" + options.traceFile + "'")
-                  << ": " << lost.firstError.message() << '\n';
-        if (status == 0) status = 1;
-    }
-    return withOutputStatus(status, out, outBuffer);
+    return withOutputStatus(withTraceStatus(status, options), out, outBuffer);
 }
 
 }  // namespace

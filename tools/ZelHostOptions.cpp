@@ -68,6 +68,25 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
         if (name == "--help" || name == "-h") {
             if (!noValue()) return false;
             options.help = true;
+        } else if (name == "--version") {
+            if (!noValue()) return false;
+            options.version = true;
+        } else if (name == "--echo") {
+            if (!noValue()) return false;
+            options.echo = true;
+        } else if (name == "--check") {
+            if (!noValue()) return false;
+            options.check = true;
+        } else if (name == "-c" || name == "--command") {
+            if (!takeValue()) return false;
+            options.commands.push_back(value);
+        } else if (name == "--format") {
+            if (!takeValue()) return false;
+            if (value != "text" && value != "json") {
+                error = "--format needs text or json, not '" + value + "'";
+                return false;
+            }
+            options.json = value == "json";
         } else if (name == "--verbose") {
             if (!noValue()) return false;
             options.verbose = true;
@@ -89,6 +108,12 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
             options.traceLevel = level;
         } else if (name == "--broker-name") {
             if (!takeValue()) return false;
+            // The broker name goes into the start parameters as a wide string: refused, as a
+            // script line is, rather than changed.
+            if (const std::string bad = zelHostDescribeInvalidUtf8(value); !bad.empty()) {
+                error = "--broker-name is not UTF-8: " + bad;
+                return false;
+            }
             options.brokerName = value;
         } else if (name == "--trace-file") {
             if (!takeValue()) return false;
@@ -117,22 +142,56 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
         error = "--history and --no-history cannot be given together";
         return false;
     }
+    if (options.echo && options.json) {
+        error = "--echo does not go with --format json: each object names its command";
+        return false;
+    }
+    if (haveScript && !options.commands.empty()) {
+        error = "-c does not go with a script ('" + options.script + "'): give the commands one way";
+        return false;
+    }
+    if (options.check && (haveScript || !options.commands.empty())) {
+        error = "--check runs no commands: give it without a script or -c";
+        return false;
+    }
+    if (options.check && options.containerKind == 1) {
+        error = "--check needs the JVM-backed registry (--container-kind other than 1)";
+        return false;
+    }
     return true;
+}
+
+std::vector<std::string> zelHostIgnoredOptions(const ZelHostOptions& options) {
+    std::vector<std::string> warnings;
+    if (options.containerKind != 1) return warnings;
+    const auto ignored = [&warnings](const char* option) {
+        warnings.push_back(std::string(option) +
+                           " does nothing for the in-memory registry (--container-kind 1)");
+    };
+    if (!options.classpath.empty()) ignored("--classpath");
+    if (!options.jvm.empty()) ignored("--jvm");
+    if (!options.jvmOptions.empty()) ignored("--jvm-option");
+    return warnings;
 }
 
 void zelHostWriteHelp(std::ostream& out, const std::string& defaultClasspath) {
     out << "Usage: zelisr-host [options] [script]\n"
+           "       zelisr-host [options] -c COMMAND [-c COMMAND]...\n"
+           "       zelisr-host --check --container-kind 2 [options]\n"
            "\n"
            "Runs registry commands against the process-wide registry adapter, the way the broker\n"
-           "does: one command a line, from the script file, or from standard input when no script\n"
-           "(or -) is given; a script may be a pipe too: zelisr-host <(make-commands). Standard\n"
-           "input shows the prompt \"zelisr> \" when it is a terminal; otherwise, as for a script,\n"
-           "every line is echoed (\"> command\") before its output, so that the output reads as\n"
-           "a transcript. A closed standard input reads as empty input; a closed standard error\n"
-           "drops the diagnostics. Results go to standard output: when it is closed nothing\n"
-           "runs, and when a write to it fails (a full disk) the run stops there, either way\n"
-           "with one message on standard error and status 2; when it is a pipe whose reader\n"
-           "has gone (| head -1), the run stops there quietly with status 141.\n"
+           "does: one command a line, from the script file, from the -c options, or from standard\n"
+           "input when neither is given (or the script is -); a script may be a pipe too:\n"
+           "zelisr-host <(make-commands). Standard input shows the prompt \"zelisr> \" when it is a\n"
+           "terminal. Results go to standard output and errors (\"error: ...\") to standard error,\n"
+           "so that a pipe gets the results alone; --echo writes each line (\"> command\") before\n"
+           "its output, so that the output reads as a transcript. --format json writes one JSON\n"
+           "object a line per command instead, failures included.\n"
+           "A closed standard input reads as empty input; a closed standard error drops the\n"
+           "diagnostics. When standard output is closed nothing runs, and when a write to it fails\n"
+           "(a full disk) the run stops there, either way with one message on standard error and\n"
+           "status 2; when it is a pipe whose reader has gone (| head -1), the run stops there\n"
+           "quietly with status 141.\n"
            "\n"
            "Options:\n"
            "  --container-kind N   1 (default): the in-memory registry; any other number: the\n"
@@ -152,13 +211,26 @@ void zelHostWriteHelp(std::ostream& out, const std::string& defaultClasspath) {
         << (zelBuildJavaHome().empty() ? std::string() : ", " + zelBuildJavaHome())
         << ")\n"
            "  --jvm-option OPT     pass OPT to the JVM, for example -Xcheck:jni or -Xmx256m;\n"
-           "                       may be repeated\n"
+           "                       may be repeated. With the in-memory registry it, --jvm and\n"
+           "                       --classpath do nothing, and a warning says so\n"
+           "  -c, --command CMD    run CMD, one command line, instead of a script; may be\n"
+           "                       repeated, the commands run in order (lines 1, 2, ...)\n"
+           "  --echo               write each line read (\"> command\") before its output\n"
+           "  --format FORMAT      text (default) or json: one JSON object a line per command,\n"
+           "                       with line, command, arguments (setRepositoryDetails's masked),\n"
+           "                       ok, the typed result and the error (kind, message, and for the\n"
+           "                       registry's exceptions messageNumber, function, inserts)\n"
+           "  --check              start the JVM as configured and check that the Java side has\n"
+           "                       every class and method the library needs and that\n"
+           "                       ISRAdapter.getInstance gives an adapter (the check command);\n"
+           "                       exit status 0 when all is there, 1 otherwise\n"
            "  --verbose            the JVM bridge confirms its class and method lookup, and a\n"
            "                       failing command's native exception also prints its trace text\n"
            "                       (a Java exception's, say), indented under the error line\n"
            "  --history FILE       keep the history of the lines typed on a terminal in FILE\n"
            "                       (default: ~/.zelisr_history, readable by its owner alone)\n"
            "  --no-history         keep no history file\n"
+           "  --version            print the version of the registry adapter library\n"
            "  --help, -h           show this text\n"
            "  Values may also be given as --option=VALUE.\n"
            "\n"
@@ -171,11 +243,13 @@ void zelHostWriteHelp(std::ostream& out, const std::string& defaultClasspath) {
            "Commands (arguments in the order of the adapter operation):\n";
     zelHostWriteCommandList(out);
     out << "\n"
+           "'help COMMAND' shows a command's arguments and an example.\n"
+           "\n"
            "Results: strings as \"label: value\" (uri:, content:, names:), booleans as true or\n"
            "false, lists one item a line ((none) when empty), services as \"name namespace\n"
            "document\", and ok for operations without a result. A failure prints \"error: \" and\n"
-           "the reason (for the registry's own exceptions: message number, function, inserts),\n"
-           "and the run goes on with the next line.\n"
+           "the reason on standard error (for the registry's own exceptions: message number,\n"
+           "function, inserts), and the run goes on with the next line.\n"
            "\n"
            "Arguments:\n"
            "  word            taken as it stands, quotes and backslashes included: <policy/>\n"
@@ -201,9 +275,10 @@ void zelHostWriteHelp(std::ostream& out, const std::string& defaultClasspath) {
            "  nothing of it runs.\n"
            "\n"
            "Exit status:\n"
-           "  0  every command succeeded\n"
-           "  1  at least one command failed (the others still ran), or trace records could\n"
-           "     not be written (said once on standard error at the end)\n"
+           "  0  every command succeeded (--check: all is there)\n"
+           "  1  at least one command failed (the others still ran; --check: something is\n"
+           "     missing), or trace records could not be written (said once on standard\n"
+           "     error at the end)\n"
            "  2  wrong command line, a script that cannot be read (also when reading fails\n"
            "     part way, or a line is longer than the limit; the commands before it have\n"
            "     run), the JVM or the adapter could not be started (also when the JVM ends the\n"
@@ -216,5 +291,7 @@ void zelHostWriteHelp(std::ostream& out, const std::string& defaultClasspath) {
            "Examples:\n"
            "  zelisr-host examples/inmemory.zel\n"
            "  zelisr-host --container-kind 2 --jvm-option -Xcheck:jni examples/jvm.zel\n"
-           "  echo 'createBTD b1 \"<btd/>\"' | zelisr-host --trace-level 3\n";
+           "  echo 'createBTD b1 \"<btd/>\"' | zelisr-host --trace-level 3\n"
+           "  zelisr-host -c 'createBTD b1 \"<btd/>\"' -c 'getBTD b1' --format json\n"
+           "  zelisr-host --check --container-kind 2 --classpath registry.jar\n";
 }

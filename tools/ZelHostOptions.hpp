@@ -18,13 +18,24 @@ struct ZelHostOptions {
     std::string historyFile;  // empty: ~/.zelisr_history (on a terminal with line editing)
     bool noHistory = false;
     bool help = false;
+    bool version = false;
+    bool echo = false;  // "> command" before each command's output
+    bool json = false;  // --format json
+    bool check = false;
+    std::vector<std::string> commands;  // -c, in order: run instead of a script
     std::string script;  // empty or "-": standard input
 };
 
 // Reads the arguments after the program name into options. Returns false with a one-line
-// message in error when they cannot be read; options then holds what was read so far.
+// message in error when they cannot be read or do not go together (a --broker-name that is not
+// UTF-8, --echo with --format json, -c or --check with a script, --check with the in-memory
+// registry); options then holds what was read so far.
 bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptions& options,
                          std::string& error);
+
+// A warning for each option given that does nothing for the chosen registry (--classpath, --jvm
+// and --jvm-option with the in-memory one).
+std::vector<std::string> zelHostIgnoredOptions(const ZelHostOptions& options);
 
 // The whole --help text: options, commands, quoting, @file, exit status.
 void zelHostWriteHelp(std::ostream& out, const std::string& defaultClasspath);

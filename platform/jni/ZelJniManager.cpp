@@ -153,12 +153,11 @@ ZelWstring ZelJniManager::javaStringToZelWstringInternal(JNIEnv* env, jstring te
         return ZelWstring();
     }
 
+    // GetStringRegion fails only for a range outside the string, and a Java string's length is
+    // fixed: a read of the units that GetStringLength has just counted cannot fail, so it is not
+    // followed by an exception check (a JVM transition, as dear as the read of a short string).
     std::wstring out;
     zel::readJavaUnits(env, text, static_cast<std::size_t>(length), out);
-    if (zel::clearPending(env)) {
-        raise(__LINE__, kFunction, iConversionMessage, zel::ExceptionKind::Recoverable, iName,
-              "GetStringRegion failed");
-    }
     return ZelWstring(std::move(out));
 }
 

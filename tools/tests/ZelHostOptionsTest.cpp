@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ZelHostCommands.hpp"
 #include "ZelHostJvm.hpp"
 #include "ZelHostOptions.hpp"
 #include "ZelTempDirectory.hpp"
@@ -104,12 +107,106 @@ TEST(ZelHostOptionsTest, RejectsWhatItCannotRead) {
         {{"--no-history=yes"}, "takes no value"},
         {{"--history", "h.txt", "--no-history"}, "--history and --no-history cannot be given together"},
         {{"a.zel", "b.zel"}, "more than one script"},
+        {{"--format", "yaml"}, "--format needs text or json, not 'yaml'"},
+        {{"--echo", "--format=json"}, "--echo does not go with --format json"},
+        {{"-c", "btdExists b", "run.zel"}, "-c does not go with a script ('run.zel')"},
+        {{"-c"}, "option -c needs a value"},
+        {{"--check", "--container-kind", "2", "run.zel"}, "--check runs no commands"},
+        {{"--check", "--container-kind", "2", "-c", "listBTDs"}, "--check runs no commands"},
+        {{"--check"}, "--check needs the JVM-backed registry"},
+        // Refused as a script line is, with the offset of the first bad byte.
+        {{"--broker-name", "ab\xC3("}, "--broker-name is not UTF-8: byte 0xC3 at byte offset 2"},
+        {{"--broker-name=\xFF"}, "--broker-name is not UTF-8: byte 0xFF at byte offset 0"},
     };
     for (const Case& c : cases) {
         ZelHostOptions options;
         std::string error;
         EXPECT_FALSE(zelHostParseOptions(c.arguments, options, error)) << c.messagePart;
         EXPECT_NE(error.find(c.messagePart), std::string::npos) << "error: " << error;
+    }
+}
+
+TEST(ZelHostOptionsTest, ReadsTheScriptingOptions) {
+    const std::string utf8Name = std::string("Br\xC3\xBC") + "cke";
+    ZelHostOptions options;
+    std::string error;
+    ASSERT_TRUE(zelHostParseOptions({"-c", "createBTD b1 <b/>", "--echo", "--command=getBTD b1", "-c", "quit",
+                                     "--version", "--broker-name", utf8Name},
+                                    options, error))
+        << error;
+    EXPECT_EQ(options.commands, (std::vector<std::string>{"createBTD b1 <b/>", "getBTD b1", "quit"}));
+    EXPECT_TRUE(options.echo);
+    EXPECT_TRUE(options.version);
+    EXPECT_FALSE(options.json);
+    EXPECT_EQ(options.brokerName, utf8Name);
+
+    ZelHostOptions json;
+    ASSERT_TRUE(zelHostParseOptions({"--format", "json", "--check", "--container-kind=2"}, json, error))
+        << error;
+    EXPECT_TRUE(json.json);
+    EXPECT_TRUE(json.check);
+    EXPECT_FALSE(json.echo) << "no echo unless asked, whatever the input";
+}
+
+TEST(ZelHostOptionsTest, WarnsOfOptionsThatDoNothingForTheChosenRegistry) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> warnings;
+    };
+    const std::vector<Case> cases = {
+        {{"--classpath", "r.jar", "--jvm-option", "-Xmx64m", "--jvm", "/opt/jdk"},
+         {"--classpath does nothing for the in-memory registry (--container-kind 1)",
+          "--jvm does nothing for the in-memory registry (--container-kind 1)",
+          "--jvm-option does nothing for the in-memory registry (--container-kind 1)"}},
+        {{"--jvm-option=-Xcheck:jni", "--container-kind", "1"},
+         {"--jvm-option does nothing for the in-memory registry (--container-kind 1)"}},
+        {{"--classpath", "r.jar", "--jvm-option", "-Xmx64m", "--jvm=/opt/jdk", "--container-kind", "2"}, {}},
+        {{"--trace-level", "3"}, {}},
+    };
+    for (const Case& c : cases) {
+        ZelHostOptions options;
+        std::string error;
+        ASSERT_TRUE(zelHostParseOptions(c.arguments, options, error)) << error;
+        EXPECT_EQ(zelHostIgnoredOptions(options), c.warnings) << c.arguments.front();
+    }
+}
+
+// The manual page keeps up with the program: every option that --help lists and every command.
+TEST(ZelHostOptionsTest, TheManualPageNamesEveryOptionAndEveryCommand) {
+    std::ifstream file(ZELISR_HOST_MANUAL_PAGE);
+    ASSERT_TRUE(file) << ZELISR_HOST_MANUAL_PAGE;
+    std::ostringstream content;
+    content << file.rdbuf();
+    // roff writes a hyphen as \-.
+    const std::string manual = std::regex_replace(content.str(), std::regex(R"(\\-)"), "-");
+
+    std::ostringstream help;
+    zelHostWriteHelp(help, "");
+    const std::string text = help.str();
+    // The option itself, not a longer one it starts (--jvm in --jvm-option).
+    const auto names = [&manual](const std::string& name) {
+        for (std::size_t at = manual.find(name); at != std::string::npos; at = manual.find(name, at + 1)) {
+            const char next = at + name.size() < manual.size() ? manual[at + name.size()] : '\n';
+            if (next == ' ' || next == '\n' || next == ',' || next == '=') return true;
+        }
+        return false;
+    };
+    std::size_t options = 0;
+    const std::regex option(R"(\n  (-[a-z], )?(--[a-z-]+))");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator();
+         ++it) {
+        ++options;
+        EXPECT_TRUE(names((*it)[2].str())) << "option " << (*it)[2].str();
+        if ((*it)[1].matched) {
+            EXPECT_NE(manual.find(".BR " + (*it)[1].str().substr(0, 2)), std::string::npos) << (*it)[1].str();
+        }
+    }
+    EXPECT_GE(options, 10U) << "the option list of --help was not found";
+    for (const ZelHostCommand& command : zelHostCommands()) {
+        EXPECT_TRUE(manual.find(std::string(".BI ") + command.name + " ") != std::string::npos ||
+                    manual.find(std::string(".B ") + command.name + "\n") != std::string::npos ||
+                    manual.find(std::string(".BR ") + command.name + " ") != std::string::npos)
+            << "command " << command.name;
     }
 }
 

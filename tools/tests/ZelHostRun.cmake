@@ -1,7 +1,8 @@
 # Runs HOST with the arguments after "--", prints what it wrote, and reports
 # "zelisr-host run check failed" when its exit status is not STATUS. With CASE, runs it through
 # ZelHostStreamCase.sh (CASE_SCRIPT) in that situation, with SCRATCH as the case's own empty
-# directory.
+# directory. With MERGED, standard output and standard error come out as one, in the order
+# written, as a terminal shows them.
 set(arguments)
 set(collect FALSE)
 math(EXPR last "${CMAKE_ARGC} - 1")
@@ -35,9 +36,15 @@ else()
   # EMULATOR (Wine, for a Windows build) runs HOST when given.
   set(command ${EMULATOR} ${HOST})
 endif()
-execute_process(COMMAND ${environment} ${command} ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE out
-                ERROR_VARIABLE err)
-message("--- standard output ---\n${out}--- standard error ---\n${err}--- exit status: ${status}")
+if(MERGED)
+  execute_process(COMMAND ${environment} ${command} ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE out)
+  message("--- standard output and error ---\n${out}--- exit status: ${status}")
+else()
+  execute_process(COMMAND ${environment} ${command} ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  message("--- standard output ---\n${out}--- standard error ---\n${err}--- exit status: ${status}")
+endif()
 if(NOT status STREQUAL "${STATUS}")
   message(FATAL_ERROR "zelisr-host run check failed: exit status ${status}, expected ${STATUS}")
 endif()

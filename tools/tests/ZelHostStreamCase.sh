@@ -50,6 +50,8 @@ case "$case_name" in
     mkfifo "$scratch/doc.fifo"
     printf 'createBTD b1 @doc.fifo\nbtdExists b1\n' >"$script"
     exec "$host" "$@" "$script" ;;
+  broker-name-not-utf8)
+    exec "$host" "$@" --broker-name "$(printf 'ab\377c')" -c listBTDs ;;
   fifo-script)
     exec "$host" "$@" <(cat "$script") ;;
   *)
