@@ -163,6 +163,13 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
 
 std::vector<std::string> zelHostIgnoredOptions(const ZelHostOptions& options) {
     std::vector<std::string> warnings;
+    // The history is that of the lines typed at the terminal: standard input.
+    const bool fromStandardInput =
+        options.commands.empty() && !options.check && (options.script.empty() || options.script == "-");
+    if (!fromStandardInput && (options.noHistory || !options.historyFile.empty())) {
+        warnings.push_back(std::string(options.noHistory ? "--no-history" : "--history") +
+                           " does nothing when the commands do not come from standard input");
+    }
     if (options.containerKind != 1) return warnings;
     const auto ignored = [&warnings](const char* option) {
         warnings.push_back(std::string(option) +

@@ -34,7 +34,8 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
                          std::string& error);
 
 // A warning for each option given that does nothing for the chosen registry (--classpath, --jvm
-// and --jvm-option with the in-memory one).
+// and --jvm-option with the in-memory one), and for --history and --no-history when the commands
+// come from a script, -c or --check.
 std::vector<std::string> zelHostIgnoredOptions(const ZelHostOptions& options);
 
 // The whole --help text: options, commands, quoting, @file, exit status.

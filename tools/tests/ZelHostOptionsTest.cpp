@@ -162,6 +162,11 @@ TEST(ZelHostOptionsTest, WarnsOfOptionsThatDoNothingForTheChosenRegistry) {
          {"--jvm-option does nothing for the in-memory registry (--container-kind 1)"}},
         {{"--classpath", "r.jar", "--jvm-option", "-Xmx64m", "--jvm=/opt/jdk", "--container-kind", "2"}, {}},
         {{"--trace-level", "3"}, {}},
+        {{"--history", "h", "run.zel"},
+         {"--history does nothing when the commands do not come from standard input"}},
+        {{"--no-history", "-c", "btdExists b"},
+         {"--no-history does nothing when the commands do not come from standard input"}},
+        {{"--history", "h", "-"}, {}},
     };
     for (const Case& c : cases) {
         ZelHostOptions options;
