@@ -81,12 +81,14 @@
 #include "ZelJVM.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelNativeHeap.hpp"
+#include "ZelScriptKeys.hpp"
 #include "ZelTestJvm.hpp"
 #include "ZelWstring.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using M = zel::JavaMethod;
 using Seconds = std::chrono::duration<double>;
 
 constexpr std::uint32_t kInjected = 0x7FFF0001;  // Script.failRandomly
@@ -564,11 +566,11 @@ private:
             errors.push_back("thread " + std::to_string(iIndex) + ": " + text);
     }
 
-    // Runs an operation. An injected failure must carry one of keys (the Java calls that the
-    // operation makes) as its one insert, the injected trace text, and the ordinary call failure
-    // nested for context.
+    // Runs an operation. An injected failure must carry the Script key of one of calls (the Java
+    // calls that the operation makes) as its one insert, the injected trace text, and the ordinary
+    // call failure nested for context.
     template <typename Call>
-    Ended attempt(const std::string& what, std::initializer_list<const char*> keys, Call&& call) {
+    Ended attempt(const std::string& what, std::initializer_list<zel::JavaMethod> calls, Call&& call) {
         ++ops;
         Ended ended;
         try {
@@ -584,10 +586,10 @@ private:
             if (ended.number == kInjected) {
                 ++injected;
                 const std::vector<ZelWstring>& inserts = details.inserts();
-                const bool fromItsCall =
-                    inserts.size() == 1 && std::any_of(keys.begin(), keys.end(), [&](const char* key) {
-                        return inserts[0].toUtf8() == key;
-                    });
+                const bool fromItsCall = inserts.size() == 1 &&
+                                         std::any_of(calls.begin(), calls.end(), [&](zel::JavaMethod method) {
+                                             return inserts[0].toUtf8() == zelcall::key(method);
+                                         });
                 const bool nested = details.nested().size() == 1 && details.nested()[0] != nullptr &&
                                     details.nested()[0]->details().messageNumber() == kCallFailure;
                 if (raised.itemType() != kRecoverableItemType || !fromItsCall ||
@@ -679,7 +681,7 @@ private:
         const ZelWstring content = btdContent();
         ZelWstring uri;
         const Ended ended =
-            attempt(what, {"BTDDocument.<init>", "ISRAdapter.createBTD", "BTDDocument.getUri"},
+            attempt(what, {M::BTDDocument_init, M::ISRAdapter_createBTD, M::BTDDocument_getUri},
                     [&] { iAdapter.createBTD(wide(btdName(i)), content, uri); });
         if (!ended.raised) {
             if (uri.toUtf8() != kBTDUri + btdName(i)) error(what + " gave the URI " + uri.toUtf8());
@@ -700,7 +702,7 @@ private:
         const ZelWstring content = btdContent();
         ZelWstring uri;
         const Ended ended =
-            attempt(what, {"BTDDocument.<init>", "ISRAdapter.updateBTD", "BTDDocument.getUri"},
+            attempt(what, {M::BTDDocument_init, M::ISRAdapter_updateBTD, M::BTDDocument_getUri},
                     [&] { iAdapter.updateBTD(wide(btdName(i)), content, uri); });
         if (!ended.raised) {
             if (uri.toUtf8() != kBTDUri + btdName(i)) error(what + " gave the URI " + uri.toUtf8());
@@ -719,7 +721,7 @@ private:
         Record& record = iBTDs[i];
         const std::string what = "deleteBTD " + btdName(i);
         const Ended ended =
-            attempt(what, {"ISRAdapter.deleteBTD"}, [&] { iAdapter.deleteBTD(wide(btdName(i))); });
+            attempt(what, {M::ISRAdapter_deleteBTD}, [&] { iAdapter.deleteBTD(wide(btdName(i))); });
         if (!ended.raised) {
             settle(record, what + " succeeded", present, [](const State&) { return State{}; });
         } else if (refused(ended, kBTDNotFound)) {
@@ -737,7 +739,8 @@ private:
         const std::string what = "getBTD " + btdName(i);
         ZelWstring content, uri;
         const Ended ended = attempt(
-            what, {"BTDDocument.<init>", "ISRAdapter.getBTD", "BTDDocument.getUri", "BTDDocument.getContent"},
+            what,
+            {M::BTDDocument_init, M::ISRAdapter_getBTD, M::BTDDocument_getUri, M::BTDDocument_getContent},
             [&] { iAdapter.getBTD(wide(btdName(i)), content, uri); });
         if (!ended.raised) {
             if (uri.toUtf8() != kBTDUri + btdName(i)) error(what + " gave the URI " + uri.toUtf8());
@@ -753,7 +756,7 @@ private:
         const std::string what = "btdExists " + btdName(i);
         bool exists = false;
         const Ended ended =
-            attempt(what, {"ISRAdapter.btdExists"}, [&] { exists = iAdapter.btdExists(wide(btdName(i))); });
+            attempt(what, {M::ISRAdapter_btdExists}, [&] { exists = iAdapter.btdExists(wide(btdName(i))); });
         if (!ended.raised) {
             seenPresent(iBTDs[i], what, exists);
         } else {
@@ -786,7 +789,7 @@ private:
 
     void listBTDs() {
         std::vector<ZelWstring> uris;
-        const Ended ended = attempt("listBTDs", {"ISRAdapter.getBTDs", "BTDDocument.getUri"},
+        const Ended ended = attempt("listBTDs", {M::ISRAdapter_getBTDs, M::BTDDocument_getUri},
                                     [&] { iAdapter.listBTDs(uris); });
         if (ended.raised) return unlessInjected("listBTDs", ended);
         std::vector<std::string> names;
@@ -804,7 +807,7 @@ private:
     void getBTDNames() {
         ZelWstring joined;
         std::vector<ZelWstring> result;
-        const Ended ended = attempt("getBTDNames", {"ISRAdapter.getBTDs", "BTDDocument.getName"},
+        const Ended ended = attempt("getBTDNames", {M::ISRAdapter_getBTDs, M::BTDDocument_getName},
                                     [&] { result = iAdapter.getBTDNames(joined); });
         if (ended.raised) return unlessInjected("getBTDNames", ended);
         std::vector<std::string> names;
@@ -829,10 +832,11 @@ private:
         const std::string what = "createPolicy " + policyName(i);
         const ZelWstring content = policyContent();
         ZelWstring uri;
-        const Ended ended = attempt(
-            what,
-            {"ISRPolicy.<init>", "ISRPolicy.validateContent", "ISRAdapter.createPolicy", "ISRPolicy.getUri"},
-            [&] { iAdapter.createPolicy(iPolicyType, wide(policyName(i)), content, uri); });
+        const Ended ended =
+            attempt(what,
+                    {M::ISRPolicy_init, M::ISRPolicy_validateContent, M::ISRAdapter_createPolicy,
+                     M::ISRPolicy_getUri},
+                    [&] { iAdapter.createPolicy(iPolicyType, wide(policyName(i)), content, uri); });
         if (!ended.raised) {
             if (uri.toUtf8() != policyUri(i)) error(what + " gave the URI " + uri.toUtf8());
             settle(record, what + " succeeded", absent, [&](const State&) { return State(content); });
@@ -851,7 +855,7 @@ private:
         const std::string what = "getPolicy " + policyName(i);
         ZelWstring content, uri;
         const Ended ended = attempt(
-            what, {"ISRPolicy.<init>", "ISRAdapter.getPolicy", "ISRPolicy.getUri", "ISRPolicy.getDocument"},
+            what, {M::ISRPolicy_init, M::ISRAdapter_getPolicy, M::ISRPolicy_getUri, M::ISRPolicy_getDocument},
             [&] { iAdapter.getPolicy(iPolicyType, wide(policyName(i)), content, uri); });
         if (!ended.raised) {
             if (uri.toUtf8() != policyUri(i)) error(what + " gave the URI " + uri.toUtf8());
@@ -866,7 +870,7 @@ private:
     void policyExists(int i) {
         const std::string what = "policyExists " + policyName(i);
         bool exists = false;
-        const Ended ended = attempt(what, {"ISRPolicy.<init>", "ISRAdapter.policyExists"}, [&] {
+        const Ended ended = attempt(what, {M::ISRPolicy_init, M::ISRAdapter_policyExists}, [&] {
             exists = iAdapter.policyExists(iPolicyType, wide(policyName(i)));
         });
         if (!ended.raised) {
@@ -879,7 +883,7 @@ private:
     void deletePolicy(int i) {
         Record& record = iPolicies[i];
         const std::string what = "deletePolicy " + policyName(i);
-        const Ended ended = attempt(what, {"ISRPolicy.<init>", "ISRAdapter.deletePolicy"},
+        const Ended ended = attempt(what, {M::ISRPolicy_init, M::ISRAdapter_deletePolicy},
                                     [&] { iAdapter.deletePolicy(iPolicyType, wide(policyName(i))); });
         if (!ended.raised) {
             settle(record, what + " succeeded", present, [](const State&) { return State{}; });
@@ -899,7 +903,7 @@ private:
         std::vector<ZelWstring> result;
         const Ended ended =
             attempt("getPolicyNames",
-                    {"ISRAdapter.getPolicyNames", "ISRAdapter.getPoliciesWithoutDoc", "ISRPolicy.getName"},
+                    {M::ISRAdapter_getPolicyNames, M::ISRAdapter_getPoliciesWithoutDoc, M::ISRPolicy_getName},
                     [&] { result = iAdapter.getPolicyNames(iPolicyType, joined); });
         if (ended.raised) return unlessInjected("getPolicyNames", ended);
         ++listings;
@@ -925,7 +929,7 @@ private:
         Record& record = iServices[i];
         const std::string what = "createService " + serviceName(i);
         const ZelWstring document = serviceDocument();
-        const Ended ended = attempt(what, {"ISRService.<init>", "ISRAdapter.createService"}, [&] {
+        const Ended ended = attempt(what, {M::ISRService_init3, M::ISRAdapter_createService}, [&] {
             iAdapter.createService(wide(serviceName(i)), wide(serviceNamespace(i)), document);
         });
         if (!ended.raised) {
@@ -945,8 +949,8 @@ private:
         ZelISRService service(L"", L"", L"");
         bool found = false;
         const Ended ended = attempt(what,
-                                    {"ISRAdapter.getService", "ISRService.getName", "ISRService.getNamespace",
-                                     "ISRService.getDocument"},
+                                    {M::ISRAdapter_getService, M::ISRService_getName,
+                                     M::ISRService_getNamespace, M::ISRService_getDocument},
                                     [&] { found = iAdapter.getService(wide(serviceName(i)), service); });
         if (ended.raised) return unlessInjected(what, ended);
         if (found && (service.iName.toUtf8() != serviceName(i) ||
@@ -960,7 +964,7 @@ private:
     void serviceExists(int i) {
         const std::string what = "serviceExists " + serviceName(i);
         bool exists = false;
-        const Ended ended = attempt(what, {"ISRService.<init>", "ISRAdapter.serviceExists"}, [&] {
+        const Ended ended = attempt(what, {M::ISRService_init2, M::ISRAdapter_serviceExists}, [&] {
             exists = iAdapter.serviceExists(wide(serviceName(i)), wide(serviceNamespace(i)));
         });
         if (!ended.raised) {
@@ -973,7 +977,7 @@ private:
     void deleteService(int i) {
         Record& record = iServices[i];
         const std::string what = "deleteService " + serviceName(i);
-        const Ended ended = attempt(what, {"ISRAdapter.deleteService"},
+        const Ended ended = attempt(what, {M::ISRAdapter_deleteService},
                                     [&] { iAdapter.deleteService(wide(serviceName(i))); });
         if (!ended.raised) {
             settle(record, what + " succeeded", present, [](const State&) { return State{}; });

@@ -5,9 +5,10 @@
 // when the call fails. Also the faults themselves: how Script injects each one and the native
 // exception each one raises under a label.
 //
-// Only the adapter's exported interface is used, and all of it is inline: the table is compiled
-// into each suite against the registry library that suite links (the shipped shared library for
-// tests/faults, the registry objects for tests/jvm).
+// Only the adapter's exported interface and the catalogue's table (constants in a header, through
+// ZelScriptKeys.hpp) are used, and all of it is inline: the table is compiled into each suite
+// against the registry library that suite links (the shipped shared library for tests/faults, the
+// registry objects for tests/jvm).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "ZelISRAdapter.hpp"
 #include "ZelISRService.hpp"
 #include "ZelMessageNumbers.hpp"
+#include "ZelScriptKeys.hpp"
 #include "ZelTestJvm.hpp"
 #include "ZelWstring.hpp"
 
@@ -119,7 +121,7 @@ enum class Returns {
 // One Java call of one operation.
 struct CallPoint {
     const Operation* op;
-    const char* key;    // the Script key of the Java call
+    const char* key;    // the Script key of the Java call: key(method), from the catalogue's table
     const char* label;  // the call label its failures carry
     Returns returns;
     Strings failed;  // the out-parameters after a failure at this call
@@ -282,6 +284,8 @@ inline Outcome outcomeOf(Fault fault, const std::string& label) {
 // ---- operations ----
 
 namespace detail {
+
+using M = zel::JavaMethod;
 
 inline const wchar_t* const kBTDType = L"BusinessTransactionDefinition";
 inline const std::string kBTDUri = "/apiv1/business/businesstransactions/";
@@ -482,77 +486,77 @@ inline std::vector<CallPoint> servicePoints() {
     using namespace detail;
     const Strings untouched = {"result=-", "service=name-in/ns-in/doc-in"};
     return {
-        every({&kCreateService, "ISRService.<init>", "NewObject", Returns::NoObject, {}}),
+        every({&kCreateService, key(M::ISRService_init3), "NewObject", Returns::NoObject, {}}),
         {&kCreateService,
-         "ISRAdapter.createService",
+         key(M::ISRAdapter_createService),
          "method_com_quarn_broker_isr_ISRAdapter_createService",
          Returns::NoObject,
          {}},
         {&kGetServices,
-         "ISRAdapter.getServicesWithoutDoc",
+         key(M::ISRAdapter_getServicesWithoutDoc),
          "method_com_quarn_broker_isr_ISRAdapter_getServicesWithoutDoc",
          Returns::Listing,
          {"result=-"},
          {"result=-"}},
         // Once a rule fires it holds for every later call: a null from the broken element on.
         {&kGetServices,
-         "ISRService.getName",
+         key(M::ISRService_getName),
          kServiceGetNameLabel,
          Returns::AsItComes,
          {"result=-"},
          {"result=[/ns/|/ns/]"}},
         {&kGetServices,
-         "ISRService.getName",
+         key(M::ISRService_getName),
          kServiceGetNameLabel,
          Returns::AsItComes,
          {"result=-"},
          {"result=[s1/ns/|/ns/]"},
          1},
         {&kGetServices,
-         "ISRService.getNamespace",
+         key(M::ISRService_getNamespace),
          kServiceGetNamespaceLabel,
          Returns::AsItComes,
          {"result=-"},
          {"result=[s1//|s2//]"}},
         {&kGetServices,
-         "ISRService.getNamespace",
+         key(M::ISRService_getNamespace),
          kServiceGetNamespaceLabel,
          Returns::AsItComes,
          {"result=-"},
          {"result=[s1/ns/|s2//]"},
          1},
         {&kGetService,
-         "ISRAdapter.getService",
+         key(M::ISRAdapter_getService),
          "method_com_quarn_broker_isr_ISRAdapter_getService",
          Returns::AsItComes,
          untouched,
          {"result=false", "service=name-in/ns-in/doc-in"}},
         {&kGetService,
-         "ISRService.getName",
+         key(M::ISRService_getName),
          kServiceGetNameLabel,
          Returns::AsItComes,
          untouched,
          {"result=true", "service=/ns/<d/>"}},
         {&kGetService,
-         "ISRService.getNamespace",
+         key(M::ISRService_getNamespace),
          kServiceGetNamespaceLabel,
          Returns::AsItComes,
          untouched,
          {"result=true", "service=s1//<d/>"}},
         {&kGetService,
-         "ISRService.getDocument",
+         key(M::ISRService_getDocument),
          "method_com_quarn_broker_isr_ISRService_getDocument",
          Returns::AsItComes,
          untouched,
          {"result=true", "service=s1/ns/"}},
-        {&kServiceExists, "ISRService.<init>", "NewObject", Returns::NoObject, {"result=-"}},
+        {&kServiceExists, key(M::ISRService_init2), "NewObject", Returns::NoObject, {"result=-"}},
         {&kServiceExists,
-         "ISRAdapter.serviceExists",
+         key(M::ISRAdapter_serviceExists),
          "method_com_quarn_broker_isr_ISRAdapter_serviceExists",
          Returns::NoObject,
          {"result=-"}},
         {&kDeleteService,
-         "ISRAdapter.deleteService",
+         key(M::ISRAdapter_deleteService),
          "method_com_quarn_broker_isr_ISRAdapter_deleteService",
          Returns::NoObject,
          {}},
@@ -564,59 +568,60 @@ inline std::vector<CallPoint> policyPoints() {
     const Strings oldUri = {"uri=uri-in"};
     const Strings neither = {"content=content-in", "uri=uri-in"};
     std::vector<CallPoint> rows;
-    for (const auto& [op, key, label] :
-         {std::tuple{&kCreatePolicy, "ISRAdapter.createPolicy", "PolicyRespositoryManager_createPolicy"},
-          std::tuple{&kUpdatePolicy, "ISRAdapter.updatePolicy", "PolicyRespositoryManager_updatePolicy"}}) {
-        rows.push_back({op, "ISRPolicy.<init>", "NewObject", Returns::NoObject, oldUri});
+    for (const auto& [op, adapterKey, label] : {std::tuple{&kCreatePolicy, key(M::ISRAdapter_createPolicy),
+                                                           "PolicyRespositoryManager_createPolicy"},
+                                                std::tuple{&kUpdatePolicy, key(M::ISRAdapter_updatePolicy),
+                                                           "PolicyRespositoryManager_updatePolicy"}}) {
+        rows.push_back({op, key(M::ISRPolicy_init), "NewObject", Returns::NoObject, oldUri});
         rows.push_back(
-            {op, "ISRPolicy.validateContent", "ISRPolicy_validateContent", Returns::NoObject, oldUri});
-        rows.push_back({op, key, label, Returns::NoObject, oldUri});
+            {op, key(M::ISRPolicy_validateContent), "ISRPolicy_validateContent", Returns::NoObject, oldUri});
+        rows.push_back({op, adapterKey, label, Returns::NoObject, oldUri});
         // getUri has no label of its own: it fails under the adapter call's.
-        rows.push_back({op, "ISRPolicy.getUri", label, Returns::Tested, oldUri});
+        rows.push_back({op, key(M::ISRPolicy_getUri), label, Returns::Tested, oldUri});
     }
     append(rows, {
-                     {&kPolicyExists, "ISRPolicy.<init>", "NewObject", Returns::NoObject, {"result=-"}},
+                     {&kPolicyExists, key(M::ISRPolicy_init), "NewObject", Returns::NoObject, {"result=-"}},
                      {&kPolicyExists,
-                      "ISRAdapter.policyExists",
+                      key(M::ISRAdapter_policyExists),
                       "PolicyRespositoryManager_policyExists",
                       Returns::NoObject,
                       {"result=-"}},
-                     {&kGetPolicy, "ISRPolicy.<init>", "NewObject", Returns::NoObject, neither},
-                     {&kGetPolicy, "ISRAdapter.getPolicy", "PolicyRespositoryManager_getPolicy",
+                     {&kGetPolicy, key(M::ISRPolicy_init), "NewObject", Returns::NoObject, neither},
+                     {&kGetPolicy, key(M::ISRAdapter_getPolicy), "PolicyRespositoryManager_getPolicy",
                       Returns::NoObject, neither},
-                     every({&kGetPolicy, "ISRPolicy.getUri", "PolicyRespositoryManager_getPolicy",
+                     every({&kGetPolicy, key(M::ISRPolicy_getUri), "PolicyRespositoryManager_getPolicy",
                             Returns::Tested, neither}),
                      {&kGetPolicy,
-                      "ISRPolicy.getDocument",
+                      key(M::ISRPolicy_getDocument),
                       "PolicyRespositoryManager_getPolicy",
                       Returns::Tested,
                       {"content=content-in", "uri=/apiv1/policy/t/p1"}},
-                     {&kDeletePolicy, "ISRPolicy.<init>", "NewObject", Returns::NoObject, {}},
+                     {&kDeletePolicy, key(M::ISRPolicy_init), "NewObject", Returns::NoObject, {}},
                      {&kDeletePolicy,
-                      "ISRAdapter.deletePolicy",
+                      key(M::ISRAdapter_deletePolicy),
                       "PolicyRespositoryManager_deletePolicy",
                       Returns::NoObject,
                       {}},
                      {&kGetPolicyNames,
-                      "ISRAdapter.getPolicyNames",
+                      key(M::ISRAdapter_getPolicyNames),
                       "PolicyRespositoryManager_getPolicyNames",
                       Returns::Tested,
                       {"result=-", "names=names-in"}},
                      // names holds the names that getPolicyNames returned before the listing.
                      {&kGetPolicyNames,
-                      "ISRAdapter.getPoliciesWithoutDoc",
+                      key(M::ISRAdapter_getPoliciesWithoutDoc),
                       "method_com_quarn_broker_isr_ISRAdapter_getPoliciesWithoutDoc",
                       Returns::Listing,
                       {"result=-", "names=p1 p2"},
                       {"result=-", "names=p1 p2"}},
                      {&kGetPolicyNames,
-                      "ISRPolicy.getName",
+                      key(M::ISRPolicy_getName),
                       kPolicyGetNameLabel,
                       Returns::AsItComes,
                       {"result=-", "names=p1 p2"},
                       {"result=[|]", "names=p1 p2"}},
                      {&kGetPolicyNames,
-                      "ISRPolicy.getName",
+                      key(M::ISRPolicy_getName),
                       kPolicyGetNameLabel,
                       Returns::AsItComes,
                       {"result=-", "names=p1 p2"},
@@ -642,46 +647,47 @@ inline std::vector<CallPoint> btdRows(const BTDOperations& ops) {
     const Strings oldUri = {"uri=uri-in"};
     const Strings neither = {"content=content-in", "uri=uri-in"};
     std::vector<CallPoint> rows;
-    rows.push_back({ops.create, "BTDDocument.<init>", "NewObject", Returns::NoObject, oldUri});
-    rows.push_back(every({ops.create, "ISRAdapter.createBTD", kCreateBTDLabel, Returns::NoObject, oldUri}));
-    rows.push_back({ops.create, "BTDDocument.getUri", kBTDGetUriLabel, Returns::Tested, oldUri});
-    rows.push_back({ops.update, "BTDDocument.<init>", "NewObject", Returns::NoObject, oldUri});
-    rows.push_back({ops.update, "ISRAdapter.updateBTD", kUpdateBTDLabel, Returns::NoObject, oldUri});
-    rows.push_back({ops.update, "BTDDocument.getUri", kBTDGetUriLabel, Returns::Tested, oldUri});
+    rows.push_back({ops.create, key(M::BTDDocument_init), "NewObject", Returns::NoObject, oldUri});
+    rows.push_back(
+        every({ops.create, key(M::ISRAdapter_createBTD), kCreateBTDLabel, Returns::NoObject, oldUri}));
+    rows.push_back({ops.create, key(M::BTDDocument_getUri), kBTDGetUriLabel, Returns::Tested, oldUri});
+    rows.push_back({ops.update, key(M::BTDDocument_init), "NewObject", Returns::NoObject, oldUri});
+    rows.push_back({ops.update, key(M::ISRAdapter_updateBTD), kUpdateBTDLabel, Returns::NoObject, oldUri});
+    rows.push_back({ops.update, key(M::BTDDocument_getUri), kBTDGetUriLabel, Returns::Tested, oldUri});
     append(rows, {
                      every({ops.exists,
-                            "ISRAdapter.btdExists",
+                            key(M::ISRAdapter_btdExists),
                             "PolicyRespositoryManager_btdExists",
                             Returns::NoObject,
                             {"result=-"}}),
-                     {ops.get, "BTDDocument.<init>", "NewObject", Returns::NoObject, neither},
-                     {ops.get, "ISRAdapter.getBTD", "method_com_quarn_broker_isr_ISRAdapter_getBTD",
+                     {ops.get, key(M::BTDDocument_init), "NewObject", Returns::NoObject, neither},
+                     {ops.get, key(M::ISRAdapter_getBTD), "method_com_quarn_broker_isr_ISRAdapter_getBTD",
                       Returns::NoObject, neither},
-                     {ops.get, "BTDDocument.getUri", kBTDGetUriLabel, Returns::Tested, neither},
+                     {ops.get, key(M::BTDDocument_getUri), kBTDGetUriLabel, Returns::Tested, neither},
                      {ops.get,
-                      "BTDDocument.getContent",
+                      key(M::BTDDocument_getContent),
                       "method_com_quarn_broker_isr_BTDDocument_getContent",
                       Returns::Tested,
                       {"content=content-in", "uri=" + kBTDUri + "b1"}},
                      {ops.remove,
-                      "ISRAdapter.deleteBTD",
+                      key(M::ISRAdapter_deleteBTD),
                       "method_com_quarn_broker_isr_ISRAdapter_deleteBTD",
                       Returns::NoObject,
                       {}},
                      // names is cleared once getBTDs has passed, and holds the names joined so far.
                      {ops.names,
-                      "ISRAdapter.getBTDs",
+                      key(M::ISRAdapter_getBTDs),
                       kGetBTDsLabel,
                       Returns::Listing,
                       {"result=-", "names=names-in"},
                       {"result=-", "names=b1"}},
                      every({ops.names,
-                            "BTDDocument.getName",
+                            key(M::BTDDocument_getName),
                             kBTDGetNameLabel,
                             Returns::Tested,
                             {"result=-", "names="}}),
                      {ops.names,
-                      "BTDDocument.getName",
+                      key(M::BTDDocument_getName),
                       kBTDGetNameLabel,
                       Returns::Tested,
                       {"result=-", "names=b1"},
@@ -698,22 +704,23 @@ inline std::vector<CallPoint> btdPoints() {
     std::vector<CallPoint> rows =
         btdRows({&kCreateBTD, &kUpdateBTD, &kBtdExists, &kGetBTD, &kDeleteBTD, &kGetBTDNames});
     // listBTDs appends: what it appended before the failure stays in the caller's vector.
-    append(rows, {
-                     {&kListBTDs,
-                      "ISRAdapter.getBTDs",
-                      kGetBTDsLabel,
-                      Returns::Listing,
-                      {"uris=[kept]"},
-                      {"uris=[kept|" + kBTDUri + "b1]"}},
-                     {&kListBTDs, "BTDDocument.getUri", kBTDGetUriLabel, Returns::Tested, {"uris=[kept]"}},
-                     {&kListBTDs,
-                      "BTDDocument.getUri",
-                      kBTDGetUriLabel,
-                      Returns::Tested,
-                      {"uris=[kept|" + kBTDUri + "b1]"},
-                      {},
-                      1},
-                 });
+    append(rows,
+           {
+               {&kListBTDs,
+                key(M::ISRAdapter_getBTDs),
+                kGetBTDsLabel,
+                Returns::Listing,
+                {"uris=[kept]"},
+                {"uris=[kept|" + kBTDUri + "b1]"}},
+               {&kListBTDs, key(M::BTDDocument_getUri), kBTDGetUriLabel, Returns::Tested, {"uris=[kept]"}},
+               {&kListBTDs,
+                key(M::BTDDocument_getUri),
+                kBTDGetUriLabel,
+                Returns::Tested,
+                {"uris=[kept|" + kBTDUri + "b1]"},
+                {},
+                1},
+           });
     return rows;
 }
 
@@ -727,18 +734,18 @@ inline std::vector<CallPoint> settingsPoints() {
     using namespace detail;
     return {
         {&kSetRepositoryDetails,
-         "ISRAdapter.setRepositoryDetails",
+         key(M::ISRAdapter_setRepositoryDetails),
          "ISRAdapter_setRepositoryDetails",
          Returns::NoObject,
          {}},
-        every({&kMigrate, "ISRMigration.getInstance", "ISRMigration_getInstance", Returns::Tested, {}}),
+        every({&kMigrate, key(M::ISRMigration_getInstance), "ISRMigration_getInstance", Returns::Tested, {}}),
         {&kMigrate,
-         "ISRMigration.migrateISR",
+         key(M::ISRMigration_migrateISR),
          "method_com_quarn_broker_isr_migration_ISRMigration_migrateISR",
          Returns::NoObject,
          {}},
         every({&kStopMessageFlow,
-               "MessageFlowProxy.stopMessageFlow",
+               key(M::MessageFlowProxy_stopMessageFlow),
                "MessageFlowProxy_stopMessageFlow",
                Returns::NoObject,
                {}}),
@@ -816,7 +823,7 @@ inline std::vector<CallPoint> longListingPoints() {
     const std::vector<Fault> nullElement = {Fault::NullElement};
     return {
         {&kGetManyServices,
-         "ISRAdapter.getServicesWithoutDoc",
+         key(M::ISRAdapter_getServicesWithoutDoc),
          "method_com_quarn_broker_isr_ISRAdapter_getServicesWithoutDoc",
          Returns::Listing,
          {},
@@ -825,21 +832,21 @@ inline std::vector<CallPoint> longListingPoints() {
          nullElement,
          kLate},
         {&kGetManyServices,
-         "ISRService.getName",
+         key(M::ISRService_getName),
          kServiceGetNameLabel,
          Returns::AsItComes,
          {"result=-"},
          {blankNames},
          kLate},
         {&kGetManyServices,
-         "ISRService.getNamespace",
+         key(M::ISRService_getNamespace),
          kServiceGetNamespaceLabel,
          Returns::AsItComes,
          {"result=-"},
          {blankNamespaces},
          kLate},
         {&kGetManyPolicyNames,
-         "ISRAdapter.getPoliciesWithoutDoc",
+         key(M::ISRAdapter_getPoliciesWithoutDoc),
          "method_com_quarn_broker_isr_ISRAdapter_getPoliciesWithoutDoc",
          Returns::Listing,
          {},
@@ -848,14 +855,14 @@ inline std::vector<CallPoint> longListingPoints() {
          nullElement,
          kLate},
         {&kGetManyPolicyNames,
-         "ISRPolicy.getName",
+         key(M::ISRPolicy_getName),
          kPolicyGetNameLabel,
          Returns::AsItComes,
          {"result=-", "names=" + allNames},
          {policies, "names=" + allNames},
          kLate},
         {&kListManyBTDs,
-         "ISRAdapter.getBTDs",
+         key(M::ISRAdapter_getBTDs),
          kGetBTDsLabel,
          Returns::Listing,
          {},
@@ -863,9 +870,15 @@ inline std::vector<CallPoint> longListingPoints() {
          0,
          nullElement,
          kLate},
-        {&kListManyBTDs, "BTDDocument.getUri", kBTDGetUriLabel, Returns::Tested, {earlyUris}, {}, kLate},
+        {&kListManyBTDs,
+         key(M::BTDDocument_getUri),
+         kBTDGetUriLabel,
+         Returns::Tested,
+         {earlyUris},
+         {},
+         kLate},
         {&kGetManyBTDNames,
-         "ISRAdapter.getBTDs",
+         key(M::ISRAdapter_getBTDs),
          kGetBTDsLabel,
          Returns::Listing,
          {},
@@ -874,7 +887,7 @@ inline std::vector<CallPoint> longListingPoints() {
          nullElement,
          kLate},
         {&kGetManyBTDNames,
-         "BTDDocument.getName",
+         key(M::BTDDocument_getName),
          kBTDGetNameLabel,
          Returns::Tested,
          {"result=-", "names=" + earlyNames},
@@ -907,7 +920,7 @@ inline const CallPoint* findPoint(const std::string& operation, const std::strin
 inline const CallPoint& constructionPoint() {
     using namespace detail;
     static const CallPoint point{
-        &kConstruction, "ISRAdapter.getInstance", "ISRAdapter_getInstance", Returns::Tested, {}};
+        &kConstruction, key(M::ISRAdapter_getInstance), "ISRAdapter_getInstance", Returns::Tested, {}};
     return point;
 }
 
