@@ -1,4 +1,4 @@
-// Shared pieces of the bridge tests: a fixture that runs each test in a local frame, managers
+// Shared pieces of the bridge tests: a fixture that runs each test in a local frame (ZelJvmFixture), managers
 // with and without known exceptions, and small JNI helpers.
 #pragma once
 
@@ -16,24 +16,10 @@
 #include "ZelJNI.hpp"
 #include "ZelJniManager.hpp"
 #include "ZelJniReturn.hpp"
+#include "ZelJvmFixture.hpp"
 #include "ZelLog.hpp"
 #include "ZelTestJvm.hpp"
-
-// Printed as L"..." with every code unit outside printable ASCII as \x{...}, so that surrogates
-// and U+0000 show.
-inline void PrintTo(const ZelWstring& text, std::ostream* out) {
-    *out << "L\"";
-    for (const wchar_t unit : text.str()) {
-        // NOLINTNEXTLINE(bugprone-signed-char-misuse): wchar_t is a 32-bit code unit, not a char
-        const auto value = static_cast<std::uint32_t>(unit);
-        if (value >= 0x20 && value < 0x7F && value != '\\' && value != '"') {
-            *out << static_cast<char>(value);
-        } else {
-            *out << "\\x{" << std::hex << value << std::dec << '}';
-        }
-    }
-    *out << '"';
-}
+#include "ZelTestText.hpp"
 
 namespace zelbridge {
 
@@ -52,19 +38,9 @@ private:
 };
 
 // Each test runs in its own local frame on the main thread.
-class BridgeTest : public ::testing::Test {
+class BridgeTest : public ZelJvmFixture {
 protected:
-    void SetUp() override {
-        iEnv = zelTestEnv();
-        ASSERT_EQ(iEnv->PushLocalFrame(64), JNI_OK);
-    }
-    void TearDown() override {
-        EXPECT_FALSE(iEnv->ExceptionCheck()) << "a Java exception was left pending";
-        zelTakeJavaException(iEnv);
-        iEnv->PopLocalFrame(nullptr);
-    }
-
-    JNIEnv* iEnv = nullptr;
+    BridgeTest() : ZelJvmFixture({64, false}) {}
 };
 
 // Runs body on a new native thread and waits for it.

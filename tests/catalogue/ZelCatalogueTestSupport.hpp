@@ -23,6 +23,7 @@
 #include "ZelLog.hpp"
 #include "ZelRaisedBy.hpp"
 #include "ZelTestJvm.hpp"
+#include "ZelTestText.hpp"
 #include "ZelWstring.hpp"
 
 namespace zelcat {
@@ -98,12 +99,7 @@ inline jthrowable scriptedKnown(JNIEnv* env, jlong number, const std::string& tr
 
 // ---- native side ----
 
-inline std::vector<std::string> utf8(const std::vector<ZelWstring>& texts) {
-    std::vector<std::string> result;
-    result.reserve(texts.size());
-    for (const ZelWstring& value : texts) result.push_back(value.toUtf8());
-    return result;
-}
+using zeltest::utf8;
 
 // A native exception caught with its details (ZelRaisedBy.hpp).
 using zeltest::raisedBy;

@@ -15,6 +15,7 @@
 #include "ZelJNI.hpp"
 #include "ZelJniReturn.hpp"
 #include "ZelJniScope.hpp"
+#include "ZelJvmFixture.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelTestJvm.hpp"
 
@@ -29,21 +30,15 @@ constexpr std::uint32_t kNumber = 0xC0002A01u;
 constexpr std::uint32_t kUnsetNumber = 0xDEADBEEFu;
 const char* const kUnsetTrace = "unset";
 
-class ZelKnownExceptionTest : public testing::Test {
+// Each test in a local frame, with the rules cleared before and after; neither hook may leave a
+// Java exception behind, whatever happened.
+class ZelKnownExceptionTest : public ZelJvmFixture {
 protected:
+    ZelKnownExceptionTest() : ZelJvmFixture({64, true}) {}
     void SetUp() override {
-        env = zelTestEnv();
-        ASSERT_EQ(env->PushLocalFrame(64), JNI_OK);
-        pushed = true;
+        ZelJvmFixture::SetUp();
+        env = iEnv;
         catalogue = ZelISRAdapterJniManager::isrAdapterJniManager();
-        ZelScript::reset();
-    }
-    void TearDown() override {
-        // Neither hook may leave a Java exception behind, whatever happened.
-        EXPECT_FALSE(env->ExceptionCheck());
-        zelNoJavaException(env, "the test");
-        ZelScript::reset();
-        if (pushed) env->PopLocalFrame(nullptr);
     }
 
     jobject str(const char* value) { return zelJavaString(env, std::string(value)); }
@@ -51,7 +46,6 @@ protected:
     jobjectArray objects(const std::vector<jobject>& elements) { return zelObjectArray(env, elements); }
 
     JNIEnv* env = nullptr;
-    bool pushed = false;
     ZelISRAdapterJniManager* catalogue = nullptr;
 };
 

@@ -31,7 +31,7 @@ TEST_F(FaultTest, AConstructionWhoseGetInstanceFailsLeavesNoAdapter) {
     const std::string constructor = point.op->function;
     for (const Fault fault : zelcall::faultsOf(point)) {
         SCOPED_TRACE(zelcall::faultName(fault));
-        ZelISRAdapter* current = zelfault::jvmAdapter();
+        ZelISRAdapter* current = &zelJvmAdapter();
         ASSERT_NE(current, nullptr);
         delete current;
         ZelScript::reset();
@@ -55,7 +55,7 @@ TEST_F(FaultTest, AConstructionWhoseGetInstanceFailsLeavesNoAdapter) {
         EXPECT_EQ(registryCalls(), Strings{"ISRAdapter.getInstance()"});
 
         ZelScript::reset();
-        ZelISRAdapter* fresh = zelfault::jvmAdapter();
+        ZelISRAdapter* fresh = &zelJvmAdapter();
         ASSERT_NE(fresh, nullptr);
         EXPECT_EQ(registryCalls(), Strings{"ISRAdapter.getInstance()"});
         zelfault::expectAdapterStillWorks(*fresh);
@@ -80,7 +80,7 @@ TEST_F(FaultTest, DestructionMakesNoJavaCallWritesNoErrorAndUnregisters) {
     EXPECT_FALSE(zelTestEnv()->ExceptionCheck());
 
     ZelCaptureSink sink(3);
-    ZelISRAdapter* fresh = zelfault::jvmAdapter();
+    ZelISRAdapter* fresh = &zelJvmAdapter();
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(
         zelfault::traceIdOf(sink.records(), ZelLogKind::Entry, zelcall::constructionPoint().op->function), 0u)

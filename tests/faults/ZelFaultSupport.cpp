@@ -6,16 +6,6 @@
 
 namespace zelfault {
 
-ZelISRAdapter* jvmAdapter() {
-    ZelCommonStartParameters::containerInfo().setContainerKind(2);
-    ZelISRAdapter* adapter = ZelISRAdapter::isrAdapter(ZelWstring(L"broker"));
-    if (dynamic_cast<ZelISRAdapterImpl*>(adapter) == nullptr) {
-        ADD_FAILURE() << "isrAdapter did not hand out the JVM-backed adapter";
-        return nullptr;
-    }
-    return adapter;
-}
-
 Expected expectedFor(Fault fault, const std::string& label) {
     const zelcall::Outcome outcome = zelcall::outcomeOf(fault, label);
     Expected expected{outcome.fatal, outcome.number, outcome.inserts};
@@ -71,7 +61,7 @@ void expectAdapterStillWorks(ZelISRAdapter& adapter) {
     JNIEnv* env = zelTestEnv();
     EXPECT_FALSE(env->ExceptionCheck()) << "a Java exception was left pending";
     ZelScript::reset();
-    EXPECT_EQ(jvmAdapter(), &adapter) << "the process-wide adapter changed";
+    EXPECT_EQ(&zelJvmAdapter(), &adapter) << "the process-wide adapter changed";
     try {
         ZelWstring uri(L"before");
         adapter.createBTD(L"probe", L"<p/>", uri);
@@ -82,21 +72,6 @@ void expectAdapterStillWorks(ZelISRAdapter& adapter) {
         ADD_FAILURE() << "the adapter no longer works: " << failure.what();
     }
     EXPECT_FALSE(env->ExceptionCheck()) << "a Java exception was left pending";
-    ZelScript::reset();
-}
-
-void FaultTest::SetUp() {
-    ZelScript::reset();
-    ZelJNI::setAddContext(true);
-    iAdapter = jvmAdapter();
-    ASSERT_NE(iAdapter, nullptr);
-    ZelScript::clearCalls();
-}
-
-void FaultTest::TearDown() {
-    ZelJNI::setAddContext(true);
-    EXPECT_FALSE(zelTestEnv()->ExceptionCheck()) << "a Java exception was left pending";
-    zelNoJavaException(zelTestEnv(), "the test");
     ZelScript::reset();
 }
 

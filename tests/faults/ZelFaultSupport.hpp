@@ -14,15 +14,17 @@
 #include "ZelCallPoints.hpp"
 #include "ZelException.hpp"
 #include "ZelISRAdapter.hpp"
+#include "ZelJvmAdapterFixture.hpp"
 #include "ZelLog.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelRaisedBy.hpp"
 #include "ZelTestJvm.hpp"
+#include "ZelTestText.hpp"
 #include "ZelWstring.hpp"
 
 namespace zelfault {
 
-using Strings = std::vector<std::string>;
+using zeltest::Strings;
 
 using zelcall::Fault;
 using zelcall::kKnownClass;
@@ -33,7 +35,6 @@ constexpr const char* kRaiseFile = "registry/ZelISRAdapterImpl";
 
 // The process-wide adapter with container kind 2 (broker "broker"); a test failure and null when
 // it is not the JVM-backed one.
-ZelISRAdapter* jvmAdapter();
 
 // The native exception that a fault of a Java call under label raises.
 struct Expected {
@@ -63,17 +64,11 @@ ZelTraceId traceIdOf(const std::vector<ZelLogRecord>& records, ZelLogKind kind, 
 // BTD and answers btdExists for it and for a name it does not hold; no Java exception pending.
 void expectAdapterStillWorks(ZelISRAdapter& adapter);
 
-// A test against the scripted jar: rules and store cleared, add-context on, the process-wide
-// JVM-backed adapter; a Java exception left pending fails the test.
-class FaultTest : public ::testing::Test {
+// A test against the scripted jar: rules and store cleared before and after, add-context on, the
+// process-wide JVM-backed adapter; a Java exception left pending fails the test.
+class FaultTest : public ZelJvmAdapterFixture {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    ZelISRAdapter& adapter() { return *iAdapter; }
-
-private:
-    ZelISRAdapter* iAdapter = nullptr;
+    FaultTest() : ZelJvmAdapterFixture({0, true}) {}
 };
 
 }  // namespace zelfault

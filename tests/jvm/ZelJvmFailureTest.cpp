@@ -22,7 +22,7 @@
 
 namespace {
 
-using Strings = std::vector<std::string>;
+using zeltest::Strings;
 using zelcall::CallPoint;
 using zelcall::Fault;
 using zelcall::faultName;

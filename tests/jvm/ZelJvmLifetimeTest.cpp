@@ -16,7 +16,7 @@
 
 namespace {
 
-using Strings = std::vector<std::string>;
+using zeltest::Strings;
 using zeljvm::JvmAdapterTest;
 using zeljvm::raisedBy;
 
@@ -95,7 +95,7 @@ TEST_F(JvmAdapterTest, ConstructionFailingInJavaRaisesTheCallFailure) {
               (Strings{"Error Making JNI Call: ISRAdapter_getInstance", "ISRAdapter_getInstance",
                        "java.lang.RuntimeException", "no registry"}));
     ZelScript::reset();
-    EXPECT_FALSE(zeljvm::jvmAdapter().btdExists(L"b"));
+    EXPECT_FALSE(zelJvmAdapter().btdExists(L"b"));
 }
 
 TEST_F(JvmAdapterTest, DestructionReleasesTheInstanceAndUnregisters) {
@@ -109,7 +109,7 @@ TEST_F(JvmAdapterTest, DestructionReleasesTheInstanceAndUnregisters) {
     // A later request builds a new adapter that works; its construction records name the
     // adapter as their log source.
     ZelCaptureSink sink(3);
-    ZelISRAdapterImpl& created = zeljvm::jvmAdapter();
+    ZelISRAdapterImpl& created = zelJvmAdapter();
     const std::vector<ZelLogRecord> records = sink.recordsOf("ZelISRAdapterImpl::ZelISRAdapterImpl");
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].kind, ZelLogKind::Entry);
@@ -147,7 +147,7 @@ TEST_F(JvmAdapterTest, AdapterRequestedDuringItsDestructionIsANewOne) {
 
     ASSERT_NE(sink.seen, nullptr) << "the destructor wrote no entry record";
     ASSERT_NE(sink.seen, dying) << "isrAdapter handed out the adapter being destroyed";
-    EXPECT_EQ(&zeljvm::jvmAdapter(), sink.seen);
+    EXPECT_EQ(&zelJvmAdapter(), sink.seen);
     ZelWstring uri;
     sink.seen->createBTD(L"b", L"c", uri);
     EXPECT_TRUE(sink.seen->btdExists(L"b"));
@@ -167,7 +167,7 @@ TEST_F(JvmAdapterTest, DestructionAfterWhichAJavaExceptionIsPendingWritesOneErro
           Case{"java/lang/InternalError", ZelMessageNumbers::iFatalCallFailure,
                "Fatal Error Making JNI Call: DeleteGlobalRef"}}) {
         SCOPED_TRACE(c.javaClass);
-        ZelISRAdapterImpl* old = &zeljvm::jvmAdapter();
+        ZelISRAdapterImpl* old = &zelJvmAdapter();
         JNIEnv* env = zelTestEnv();
         jclass type = zelFindClass(env, c.javaClass);
         ASSERT_NE(type, nullptr);
@@ -191,7 +191,7 @@ TEST_F(JvmAdapterTest, DestructionAfterWhichAJavaExceptionIsPendingWritesOneErro
         EXPECT_EQ(records[2].kind, ZelLogKind::Exit) << "destruction did not complete";
     }
     // Unregistered: the next request builds a working adapter.
-    EXPECT_FALSE(zeljvm::jvmAdapter().btdExists(L"b"));
+    EXPECT_FALSE(zelJvmAdapter().btdExists(L"b"));
 }
 
 // A destroying thread that cannot reach the JVM: the error record, and destruction completes and
@@ -213,7 +213,7 @@ TEST_F(JvmAdapterTest, DestructionOnAThreadThatCannotReachTheJvmWritesAnErrorRec
         EXPECT_EQ(records[2].kind, ZelLogKind::Exit) << "destruction did not complete";
     }
     ZelCaptureSink sink(3);
-    ZelISRAdapterImpl& created = zeljvm::jvmAdapter();
+    ZelISRAdapterImpl& created = zelJvmAdapter();
     EXPECT_NE(&created, nullptr);
     EXPECT_EQ(sink.recordsOf("ZelISRAdapterImpl::ZelISRAdapterImpl").size(), 2u) << "no new adapter was built";
     EXPECT_FALSE(created.btdExists(L"b"));

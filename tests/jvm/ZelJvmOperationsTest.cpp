@@ -10,7 +10,7 @@
 
 namespace {
 
-using Strings = std::vector<std::string>;
+using zeltest::Strings;
 using zeljvm::JvmAdapterTest;
 using zeljvm::utf8;
 

@@ -16,9 +16,9 @@
 
 namespace {
 
-using Strings = std::vector<std::string>;
 using zeljvm::raisedBy;
 using zeljvm::utf8;
+using zeltest::Strings;
 
 const wchar_t* const kBTDType = L"BusinessTransactionDefinition";
 const std::string kBTDUri = "/apiv1/business/businesstransactions/";
@@ -42,19 +42,8 @@ Strings javaStrings(JNIEnv* env, jobjectArray array) {
     return result;
 }
 
-class ReferenceRegistryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ZelJNI::setAddContext(true);
-        iAdapter = &zeljvm::jvmAdapter();
-    }
-    void TearDown() override { EXPECT_FALSE(zelTestEnv()->ExceptionCheck()); }
-
-    ZelISRAdapter& adapter() { return *iAdapter; }
-
-private:
-    ZelISRAdapter* iAdapter = nullptr;
-};
+// The reference jar has no Script to reset.
+class ReferenceRegistryTest : public ZelJvmAdapterFixture {};
 
 TEST_F(ReferenceRegistryTest, PoliciesAreCreatedReadUpdatedListedAndDeleted) {
     ZelISRAdapter& a = adapter();

@@ -18,20 +18,6 @@ void returnObject(const std::string& key, jobject value) {
 
 }  // namespace
 
-ZelISRAdapterImpl& jvmAdapter() {
-    ZelCommonStartParameters::containerInfo().setContainerKind(2);
-    auto* adapter = dynamic_cast<ZelISRAdapterImpl*>(ZelISRAdapter::isrAdapter(ZelWstring(L"broker")));
-    if (adapter == nullptr) throw std::runtime_error("isrAdapter did not return the JVM-backed adapter");
-    return *adapter;
-}
-
-std::vector<std::string> utf8(const std::vector<ZelWstring>& texts) {
-    std::vector<std::string> result;
-    result.reserve(texts.size());
-    for (const ZelWstring& text : texts) result.push_back(text.toUtf8());
-    return result;
-}
-
 std::vector<std::optional<std::string>> optionals(const std::vector<std::string>& texts) {
     return std::vector<std::optional<std::string>>(texts.begin(), texts.end());
 }
@@ -57,19 +43,6 @@ void returnBoolean(const std::string& key, bool value) {
 
 void returnString(const std::string& key, const std::string& value) {
     returnObject(key, zelJavaString(zelTestEnv(), value));
-}
-
-void JvmAdapterTest::SetUp() {
-    ZelScript::reset();
-    ZelJNI::setAddContext(true);
-    iAdapter = &jvmAdapter();
-    // An adapter created just now has called ISRAdapter.getInstance.
-    ZelScript::clearCalls();
-}
-
-void JvmAdapterTest::TearDown() {
-    ZelJNI::setAddContext(true);
-    EXPECT_FALSE(zelTestEnv()->ExceptionCheck()) << "a Java exception was left pending";
 }
 
 }  // namespace zeljvm

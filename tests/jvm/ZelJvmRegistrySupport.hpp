@@ -1,6 +1,7 @@
-// Helpers of the real-JVM tests of the JVM-backed registry: the process-wide JVM-backed adapter
-// with a test fixture around it, a native exception caught with its details, and two Script
-// rules in a shorter form. The JVM and Script itself come from ZelTestJvm.hpp.
+// Helpers of the real-JVM tests of the JVM-backed registry: their fixture (ZelJvmAdapterFixture.hpp
+// around the process-wide JVM-backed adapter, zelJvmAdapter()), a native exception caught with
+// its details, and two Script rules in a shorter form. The JVM and Script itself come from
+// ZelTestJvm.hpp.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,17 +12,17 @@
 
 #include "ZelException.hpp"
 #include "ZelISRAdapterImpl.hpp"
+#include "ZelJvmAdapterFixture.hpp"
 #include "ZelRaisedBy.hpp"
 #include "ZelTestJvm.hpp"
+#include "ZelTestText.hpp"
 #include "ZelWstring.hpp"
 
 namespace zeljvm {
 
-// The JVM-backed adapter of the process (container kind 2, broker "broker"), created on first
-// use. Raises what isrAdapter raises; a std::runtime_error when the adapter is another kind.
-ZelISRAdapterImpl& jvmAdapter();
-
-std::vector<std::string> utf8(const std::vector<ZelWstring>& texts);
+using zeltest::Strings;
+using zeltest::utf8;
+using zeltest::wide;
 std::vector<std::optional<std::string>> optionals(const std::vector<std::string>& texts);
 
 // A native exception caught with its details (ZelRaisedBy.hpp).
@@ -36,17 +37,11 @@ jobject newThrowable(JNIEnv* env, const char* javaClass, const std::string& mess
 void returnBoolean(const std::string& key, bool value);
 void returnString(const std::string& key, const std::string& value);
 
-// A test against the scripted jar: Script.reset() (no rules, empty store, recording on),
-// add-context on, and the process-wide JVM-backed adapter.
-class JvmAdapterTest : public ::testing::Test {
+// A test against the scripted jar: Script.reset() (no rules, empty store, recording on) before
+// and after, add-context on, and the process-wide JVM-backed adapter.
+class JvmAdapterTest : public ZelJvmAdapterFixture {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    ZelISRAdapterImpl& adapter() { return *iAdapter; }
-
-private:
-    ZelISRAdapterImpl* iAdapter = nullptr;
+    JvmAdapterTest() : ZelJvmAdapterFixture({0, true}) {}
 };
 
 }  // namespace zeljvm

@@ -12,7 +12,7 @@
 
 namespace {
 
-using Strings = std::vector<std::string>;
+using zeltest::Strings;
 using zeljvm::JvmAdapterTest;
 using zeljvm::newThrowable;
 

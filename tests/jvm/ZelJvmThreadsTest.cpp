@@ -15,10 +15,7 @@ namespace {
 
 using zeljvm::JvmAdapterTest;
 using zeljvm::utf8;
-
-ZelWstring wide(const std::string& text) {
-    return ZelWstring::fromUtf8(text);
-}
+using zeljvm::wide;
 
 bool contains(const std::vector<ZelWstring>& values, const ZelWstring& value) {
     for (const ZelWstring& candidate : values) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ZelException.hpp"
-#include "ZelTestPrinters.hpp"
+#include "ZelTestText.hpp"
 
 namespace {
 

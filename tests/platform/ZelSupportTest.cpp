@@ -10,7 +10,7 @@
 #include "ZelLog.hpp"
 #include "ZelLogSource.hpp"
 #include "ZelMutex.hpp"
-#include "ZelTestPrinters.hpp"
+#include "ZelTestText.hpp"
 
 namespace {
 

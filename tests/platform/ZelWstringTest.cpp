@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ZelTestPrinters.hpp"
+#include "ZelTestText.hpp"
 #include "ZelWstring.hpp"
 
 namespace {

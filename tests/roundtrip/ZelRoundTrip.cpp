@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "ZelTestText.hpp"
+
 namespace zelrt {
 
 const wchar_t* const kBTDType = L"BusinessTransactionDefinition";
@@ -35,24 +37,6 @@ std::string unitName(std::uint32_t unit) {
 
 std::string unitAt(const ZelWstring& text, std::size_t index) {
     return index < text.length() ? unitName(unitOf(text.data()[index])) : std::string("the end");
-}
-
-// Units from..from+count as show() writes them.
-std::string showRange(const ZelWstring& text, std::size_t from, std::size_t count) {
-    std::string out = "\"";
-    const std::size_t end = std::min(text.length(), from + count);
-    for (std::size_t i = from; i < end; ++i) {
-        const std::uint32_t unit = unitOf(text.data()[i]);
-        if (unit >= 0x20 && unit < 0x7F && unit != '\\' && unit != '"') {
-            out += static_cast<char>(unit);
-        } else {
-            out += "\\{" + unitName(unit) + "}";
-        }
-    }
-    out += "\"";
-    if (from > 0) out = "..." + out;
-    if (end < text.length()) out += "...";
-    return out;
 }
 
 // Names joined the way both registries join them: a name goes after a space unless the list so
@@ -238,7 +222,7 @@ Outcome outcome(Role role, const ZelWstring& text) {
 }
 
 std::string show(const ZelWstring& text) {
-    std::string out = showRange(text, 0, 16);
+    std::string out = zeltest::quoted(text, 0, 16);
     if (text.length() > 16) out += " (" + std::to_string(text.length()) + " units)";
     return out;
 }
@@ -252,7 +236,7 @@ std::string show(const ZelWstring& text) {
            << "expected " << show(expected) << ", got " << show(actual) << "; lengths " << expected.length()
            << " and " << actual.length() << "; first difference at unit " << at << ": expected "
            << unitAt(expected, at) << ", got " << unitAt(actual, at) << " (around it: expected "
-           << showRange(expected, from, 9) << ", got " << showRange(actual, from, 9) << ")";
+           << zeltest::quoted(expected, from, 9) << ", got " << zeltest::quoted(actual, from, 9) << ")";
 }
 
 ::testing::AssertionResult sameTexts(std::vector<ZelWstring> expected, std::vector<ZelWstring> actual) {

@@ -3,13 +3,17 @@ package zelisr.hook;
 /**
  * The test hook of the registry classes, in its plain form: switched off for good.
  *
- * <p>{@link #ON} is a compile-time constant false, so javac drops every {@code if (Hook.ON)}
- * block from the registry classes and the reference jar runs them without any hook at all. The
- * scripted test jar is compiled from the same registry sources against another Hook with the
- * same members.
+ * <p>{@link #ON} and {@link #SCRIPTED} are compile-time constants false, so javac drops every
+ * {@code if (Hook.ON)} and {@code if (Hook.SCRIPTED)} block from the registry classes, and their
+ * class files refer to no hook at all. The reference jar is compiled against this class without
+ * containing it (nor {@link ArrayRule}); the scripted test jars are compiled from the same registry
+ * sources against another Hook with the same members, and contain it.
  */
 public final class Hook {
     public static final boolean ON = false;
+
+    /** Whether the registry is the scripted one: guards its once-only registrations (onReset). */
+    public static final boolean SCRIPTED = false;
 
     /** Returned by {@link #before} when the call goes ahead normally. */
     public static final Object PROCEED = new Object();
@@ -21,8 +25,8 @@ public final class Hook {
         return PROCEED;
     }
 
-    public static boolean scripted(Object exception) {
-        return false;
+    public static Object beforeAccessor(Object exception, String key, Object... args) {
+        return PROCEED;
     }
 
     /** Nothing is ever reset in the plain registry. */

@@ -14,6 +14,12 @@ public final class Hook {
     /** Written only by the engine, whenever recording, rules or random failures change. */
     public static volatile boolean ON = true;
 
+    /**
+     * A compile-time constant, true here and false in the plain hook: the registry's once-only
+     * registrations ({@link #onReset}) are compiled only into the scripted jars.
+     */
+    public static final boolean SCRIPTED = true;
+
     /** Returned by {@link #before} when the call goes ahead normally. */
     public static final Object PROCEED = new Object();
 
@@ -28,9 +34,12 @@ public final class Hook {
         return Engine.before(key, args);
     }
 
-    /** Whether an exception was raised by a rule, so that its accessors consult rules too. */
-    public static boolean scripted(Object exception) {
-        return Engine.scripted(exception);
+    /**
+     * The hook of an exception's accessors: as {@link #before} for an exception raised by a rule,
+     * {@link #PROCEED} for any other (only exceptions thrown by a test rule consult rules).
+     */
+    public static Object beforeAccessor(Object exception, String key, Object... args) {
+        return Engine.scripted(exception) ? Engine.before(key, args) : PROCEED;
     }
 
     /** Registers state that {@code Script.reset()} clears. */

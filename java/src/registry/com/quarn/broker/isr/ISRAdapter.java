@@ -1,7 +1,5 @@
 package com.quarn.broker.isr;
 
-import java.util.function.Function;
-import java.util.function.IntFunction;
 import zelisr.hook.ArrayRule;
 import zelisr.hook.Hook;
 
@@ -39,7 +37,9 @@ public final class ISRAdapter {
     private static final ISRAdapter INSTANCE = new ISRAdapter();
 
     static {
-        Hook.onReset(INSTANCE.store::clear);
+        if (Hook.SCRIPTED) {
+            Hook.onReset(INSTANCE.store::clear);
+        }
         if (Hook.ON) {
             Hook.before("ISRAdapter.<clinit>");
         }
@@ -93,7 +93,7 @@ public final class ISRAdapter {
         if (Hook.ON) {
             Object r = Hook.before("ISRAdapter.getPoliciesWithoutDoc", type);
             if (r instanceof ArrayRule) {
-                return shape((ArrayRule) r, store.policiesWithoutDoc(type),
+                return ((ArrayRule) r).shape(store.policiesWithoutDoc(type),
                         n -> RegistryStore.policyWithoutDoc(type, n), ISRPolicy[]::new);
             }
             if (r != Hook.PROCEED) {
@@ -157,7 +157,7 @@ public final class ISRAdapter {
         if (Hook.ON) {
             Object r = Hook.before("ISRAdapter.getServicesWithoutDoc");
             if (r instanceof ArrayRule) {
-                return shape((ArrayRule) r, store.servicesWithoutDoc(),
+                return ((ArrayRule) r).shape(store.servicesWithoutDoc(),
                         n -> RegistryStore.serviceWithoutDoc(n, "ns-" + n), ISRService[]::new);
             }
             if (r != Hook.PROCEED) {
@@ -246,7 +246,7 @@ public final class ISRAdapter {
         if (Hook.ON) {
             Object r = Hook.before("ISRAdapter.getBTDs");
             if (r instanceof ArrayRule) {
-                return shape((ArrayRule) r, store.btds(),
+                return ((ArrayRule) r).shape(store.btds(),
                         n -> BTDDocument.stored(n, "", RegistryStore.btdUri(n)), BTDDocument[]::new);
             }
             if (r != Hook.PROCEED) {
@@ -264,24 +264,5 @@ public final class ISRAdapter {
             }
         }
         return store.btdExists(name);
-    }
-
-    /** Applies a test rule to a listing: elements built from names, or one element nulled. */
-    private static <T> T[] shape(ArrayRule rule, T[] normal, Function<String, T> make, IntFunction<T[]> newArray) {
-        String[] names = rule.names();
-        if (names != null) {
-            T[] out = newArray.apply(names.length);
-            for (int i = 0; i < names.length; i++) {
-                out[i] = names[i] == null ? null : make.apply(names[i]);
-            }
-            return out;
-        }
-        int index = rule.nullIndex();
-        if (index >= normal.length) {
-            throw new IllegalStateException("nullElement index " + index + " is past the end of a listing of " + normal.length);
-        }
-        T[] out = normal.clone();
-        out[index] = null;
-        return out;
     }
 }

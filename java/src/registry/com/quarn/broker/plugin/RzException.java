@@ -32,11 +32,6 @@ public class RzException extends RuntimeException {
         this.inserts = inserts == null ? null : inserts.clone();
     }
 
-    /** Test hook of the accessors: only exceptions thrown by a test rule consult rules. */
-    private Object hook(String key, Object... args) {
-        return Hook.scripted(this) ? Hook.before(key, args) : Hook.PROCEED;
-    }
-
     private StackTraceElement origin() {
         StackTraceElement[] trace = getStackTrace();
         return trace.length == 0 ? null : trace[0];
@@ -44,7 +39,7 @@ public class RzException extends RuntimeException {
 
     public String getFileName() {
         if (Hook.ON) {
-            Object r = hook("RzException.getFileName");
+            Object r = Hook.beforeAccessor(this, "RzException.getFileName");
             if (r != Hook.PROCEED) {
                 return (String) r;
             }
@@ -56,7 +51,7 @@ public class RzException extends RuntimeException {
     /** Line of the throwing frame, -1 when unknown. */
     public int getLineNumber() {
         if (Hook.ON) {
-            Object r = hook("RzException.getLineNumber");
+            Object r = Hook.beforeAccessor(this, "RzException.getLineNumber");
             if (r != Hook.PROCEED) {
                 return (Integer) r;
             }
@@ -67,7 +62,7 @@ public class RzException extends RuntimeException {
 
     public String getMethodName() {
         if (Hook.ON) {
-            Object r = hook("RzException.getMethodName");
+            Object r = Hook.beforeAccessor(this, "RzException.getMethodName");
             if (r != Hook.PROCEED) {
                 return (String) r;
             }
@@ -78,7 +73,7 @@ public class RzException extends RuntimeException {
 
     public long getNativeMessageNumber() {
         if (Hook.ON) {
-            Object r = hook("RzException.getNativeMessageNumber");
+            Object r = Hook.beforeAccessor(this, "RzException.getNativeMessageNumber");
             if (r != Hook.PROCEED) {
                 return (Long) r;
             }
@@ -88,7 +83,7 @@ public class RzException extends RuntimeException {
 
     public String getTraceText() {
         if (Hook.ON) {
-            Object r = hook("RzException.getTraceText");
+            Object r = Hook.beforeAccessor(this, "RzException.getTraceText");
             if (r != Hook.PROCEED) {
                 return (String) r;
             }
@@ -99,7 +94,7 @@ public class RzException extends RuntimeException {
     /** A copy of the inserts, or null when the exception was made with a null array. */
     public Object[] getInserts() {
         if (Hook.ON) {
-            Object r = hook("RzException.getInserts");
+            Object r = Hook.beforeAccessor(this, "RzException.getInserts");
             if (r != Hook.PROCEED) {
                 return (Object[]) r;
             }
@@ -110,7 +105,7 @@ public class RzException extends RuntimeException {
     /** Registry exceptions are never nested: always an empty array. */
     public RzException[] getNestedExceptions() {
         if (Hook.ON) {
-            Object r = hook("RzException.getNestedExceptions");
+            Object r = Hook.beforeAccessor(this, "RzException.getNestedExceptions");
             if (r != Hook.PROCEED) {
                 return (RzException[]) r;
             }
@@ -121,7 +116,7 @@ public class RzException extends RuntimeException {
     /** No native exception stands behind a Java-raised one: always 0. */
     public long getNativeExceptionHandle() {
         if (Hook.ON) {
-            Object r = hook("RzException.getNativeExceptionHandle");
+            Object r = Hook.beforeAccessor(this, "RzException.getNativeExceptionHandle");
             if (r != Hook.PROCEED) {
                 return (Long) r;
             }
@@ -131,7 +126,7 @@ public class RzException extends RuntimeException {
 
     public String toLogString(Object value) {
         if (Hook.ON) {
-            Object r = hook("RzException.toLogString", value);
+            Object r = Hook.beforeAccessor(this, "RzException.toLogString", value);
             if (r != Hook.PROCEED) {
                 return (String) r;
             }
@@ -141,7 +136,7 @@ public class RzException extends RuntimeException {
 
     public boolean isInternal() {
         if (Hook.ON) {
-            Object r = hook("RzException.isInternal");
+            Object r = Hook.beforeAccessor(this, "RzException.isInternal");
             if (r != Hook.PROCEED) {
                 return (Boolean) r;
             }
@@ -152,7 +147,7 @@ public class RzException extends RuntimeException {
     /** The catalogue the message number belongs to. */
     public String getMessageSource() {
         if (Hook.ON) {
-            Object r = hook("RzException.getMessageSource");
+            Object r = Hook.beforeAccessor(this, "RzException.getMessageSource");
             if (r != Hook.PROCEED) {
                 return (String) r;
             }
@@ -163,7 +158,7 @@ public class RzException extends RuntimeException {
     /** The message number as upper-case hexadecimal, e.g. "C0002A01". */
     public String getMessageKey() {
         if (Hook.ON) {
-            Object r = hook("RzException.getMessageKey");
+            Object r = Hook.beforeAccessor(this, "RzException.getMessageKey");
             if (r != Hook.PROCEED) {
                 return (String) r;
             }
@@ -174,7 +169,7 @@ public class RzException extends RuntimeException {
     /** Class of the throwing frame. */
     public String getClassName() {
         if (Hook.ON) {
-            Object r = hook("RzException.getClassName");
+            Object r = Hook.beforeAccessor(this, "RzException.getClassName");
             if (r != Hook.PROCEED) {
                 return (String) r;
             }

@@ -12,11 +12,13 @@ public final class MessageFlowProxy {
     private static final List<String[]> STOP_REQUESTS = new ArrayList<>();
 
     static {
-        Hook.onReset(() -> {
-            synchronized (STOP_REQUESTS) {
-                STOP_REQUESTS.clear();
-            }
-        });
+        if (Hook.SCRIPTED) {
+            Hook.onReset(() -> {
+                synchronized (STOP_REQUESTS) {
+                    STOP_REQUESTS.clear();
+                }
+            });
+        }
     }
 
     private MessageFlowProxy() {

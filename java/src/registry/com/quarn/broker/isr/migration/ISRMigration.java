@@ -13,7 +13,9 @@ public final class ISRMigration {
     private static final AtomicLong MIGRATE_CALLS = new AtomicLong();
 
     static {
-        Hook.onReset(() -> MIGRATE_CALLS.set(0));
+        if (Hook.SCRIPTED) {
+            Hook.onReset(() -> MIGRATE_CALLS.set(0));
+        }
     }
 
     private ISRMigration() {
