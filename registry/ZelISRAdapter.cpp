@@ -5,7 +5,7 @@
 #include "ZelISRAdapterStub.hpp"
 #include "ZelLog.hpp"
 #include "ZelMutex.hpp"
-#include "ZelTrace.hpp"
+#include "ZelOperationTrace.hpp"
 
 std::atomic<ZelISRAdapter*> ZelISRAdapter::iISRAdapter{nullptr};
 std::atomic<ZelISRAdapter*> ZelISRAdapter::iPublishedAdapter{nullptr};
@@ -63,8 +63,7 @@ void ZelISRAdapter::clearRegistration() noexcept {
 }
 
 ZelISRAdapter* ZelISRAdapter::isrAdapter(const ZelWstring& brokerName) {
-    ZelTraceId traceId = 0;
-    if (zel::tracing()) ZelLog::FastEntryItem(kIsrAdapter, &traceId, true) << brokerName << ZelLog::iEnd;
+    zel::LifecycleTrace trace(kIsrAdapter, brokerName);
 
     ZelISRAdapter* adapter = iPublishedAdapter.load(std::memory_order_acquire);
     if (adapter == nullptr && tCreating) {
@@ -79,16 +78,11 @@ ZelISRAdapter* ZelISRAdapter::isrAdapter(const ZelWstring& brokerName) {
         iPublishedAdapter.store(adapter, std::memory_order_release);
     }
 
-    if (zel::tracing()) {
-        ZelLog::FastExitItem(kIsrAdapter, traceId, true) << static_cast<const void*>(adapter) << ZelLog::iEnd;
-    }
+    trace.result(static_cast<const void*>(adapter));
     return adapter;
 }
 
 ZelISRAdapter* ZelISRAdapter::isrAdapter() {
-    ZelTraceId traceId = 0;
-    if (zel::tracing()) traceId = ZelLog::writeEntry(kIsrAdapter);
-    ZelISRAdapter* adapter = isrAdapter(ZelCommonStartParameters::commonStartParameters().brokerName());
-    if (zel::tracing()) ZelLog::writeExit(kIsrAdapter, traceId);
-    return adapter;
+    const zel::LifecycleTrace trace(kIsrAdapter);
+    return isrAdapter(ZelCommonStartParameters::commonStartParameters().brokerName());
 }

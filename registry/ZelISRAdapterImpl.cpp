@@ -25,10 +25,9 @@ using zel::Null;
 
 namespace {
 
-constexpr const char* kRaiseFile = "registry/ZelISRAdapterImpl";
+constexpr const char* kRaiseFile = zel::kOperationRaiseFile;
 using ZelMessageNumbers::iCallFailure;
 using ZelMessageNumbers::iFatalCallFailure;
-constexpr jint kFrameCapacity = 10;
 
 constexpr const wchar_t* kBTDType = L"BusinessTransactionDefinition";
 
@@ -57,35 +56,30 @@ constexpr const char* kServiceGetNamespace = "method_com_quarn_broker_isr_ISRSer
 
 ZelISRAdapterImpl::ZelISRAdapterImpl(const ZelWstring& brokerName)
     : ZelNamedLogSource(ZelWstring(L"ZelISRAdapterImpl")), iBrokerName(brokerName) {
-    static constexpr const char* kFunction = "ZelISRAdapterImpl::ZelISRAdapterImpl";
-    ZelTraceId traceId = 0;
-    if (zel::tracing()) traceId = ZelLog::writeEntry(*this, kFunction);
     zel::noteJvmConstruction(false);
     const ConstructionFailureCount failureCount;
-    JavaCall call(kFunction, traceId);
+    const zel::LifecycleTrace trace(*this, "ZelISRAdapterImpl::ZelISRAdapterImpl");
+    JavaCall call(trace);
     jobject instance = call.callStaticObject("ISRAdapter_getInstance", Null::Tested, JavaClass::ISRAdapter,
                                              JavaMethod::ISRAdapter_getInstance);
     iJavaAdapter = call.globalRef(instance);
-    if (zel::tracing()) ZelLog::writeExit(*this, kFunction, traceId);
 }
 
 ZelISRAdapterImpl::~ZelISRAdapterImpl() {
     clearRegistration();
-    static constexpr const char* kFunction = "ZelISRAdapterImpl::~ZelISRAdapterImpl";
-    ZelTraceId traceId = 0;
-    if (zel::tracing()) traceId = ZelLog::writeEntry(kFunction);
+    const zel::LifecycleTrace trace("ZelISRAdapterImpl::~ZelISRAdapterImpl");
     try {
         const ZelJVM::Environment environment;
         JNIEnv* env = environment.get();
-        zel::LocalFrame frame(env, kFrameCapacity);
+        const zel::LocalFrame frame(env, zel::kFrameCapacity);
         if (iJavaAdapter) {
             iJavaAdapter.reset(env);
             ZelJniReturn checker(env, zel::catalogue(), false);
             if (checker.exceptionThrown() &&
                 ZelLog::iEffectiveLogFilter.load(std::memory_order_relaxed) >= 0) {
                 const bool fatal = checker.fatal();
-                ZelLog::ErrorItem(kRaiseFile, __LINE__, kFunction, ZelLog::iDefaultLogSource,
-                                  fatal ? iFatalCallFailure : iCallFailure, traceId)
+                ZelLog::ErrorItem(kRaiseFile, __LINE__, trace.function(), ZelLog::iDefaultLogSource,
+                                  fatal ? iFatalCallFailure : iCallFailure, trace.id())
                     << (fatal ? "Fatal Error Making JNI Call: DeleteGlobalRef"
                               : "Error Making JNI Call: DeleteGlobalRef")
                     << checker.firstText() << checker.secondText();
@@ -93,10 +87,10 @@ ZelISRAdapterImpl::~ZelISRAdapterImpl() {
         }
     } catch (const std::exception& failure) {
         // Destruction always completes; a thread that cannot reach the JVM leaves the reference.
-        ZelLog::ErrorItem(kRaiseFile, __LINE__, kFunction, ZelLog::iDefaultLogSource, iCallFailure, traceId)
+        ZelLog::ErrorItem(kRaiseFile, __LINE__, trace.function(), ZelLog::iDefaultLogSource, iCallFailure,
+                          trace.id())
             << "Error Making JNI Call: DeleteGlobalRef" << failure.what();
     }
-    if (zel::tracing()) ZelLog::writeExit(kFunction, traceId);
 }
 
 // ---- services ----

@@ -8,6 +8,7 @@
 #include "ZelJniScope.hpp"
 #include "ZelLog.hpp"
 #include "ZelMessageNumbers.hpp"
+#include "ZelOperationTrace.hpp"
 #include "ZelRaise.hpp"
 #include "ZelTrace.hpp"
 
@@ -19,16 +20,16 @@ constexpr const char* kInitialise = "ZelISRAdapterJniManager::initialise";
 constexpr const char* kCheckForKnownExceptions = "ZelISRAdapterJniManager::checkForKnownExceptions";
 constexpr const char* kProcessKnownException = "ZelISRAdapterJniManager::processKnownException";
 using ZelMessageNumbers::iInsertReadFailure;
-constexpr jint kFrameCapacity = 10;
 
-void exitWith(const char* function, ZelTraceId traceId, const char* text) {
-    if (tracing()) ZelLog::FastExitItem(function, traceId, true) << text << ZelLog::iEnd;
+// A Java long message number as the native 32-bit one: its low 32 bits.
+std::uint32_t nativeMessageNumber(jlong number) noexcept {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(number) & 0xFFFFFFFFu);
 }
 
 // Reading an insert failed: a fatal exception (iInsertReadFailure) with the text as insert.
-[[noreturn]] void raiseInsertFailure(ZelTraceId traceId, int line, const char* text) {
-    raise({kProcessKnownException, traceId, kRaiseFile, line, iInsertReadFailure, text, traceId, true,
-           ExceptionKind::Fatal},
+[[noreturn]] void raiseInsertFailure(const LifecycleTrace& trace, int line, const char* text) {
+    raise(RaiseRequest::traced(ExceptionKind::Fatal, trace.function(), trace.id(), {kRaiseFile, line},
+                               iInsertReadFailure, text),
           text);
 }
 
@@ -130,15 +131,25 @@ void ZelISRAdapterJniManager::initialise() {
     if (zel::tracing()) ZelLog::writeExit(zel::kInitialise, traceId);
 }
 
+// ---- known Java exceptions ----
+//
+// A known Java exception is an instance of RzRecoverableException. The bridge's checker offers
+// every exception that a Java call leaves to checkForKnownExceptions, which records a known one
+// in the checker (its message number and a holder that keeps it alive); when the operation
+// raises it, the checker's processRootKnownException asks processKnownException for its message
+// number, trace text and inserts.
+
 bool ZelISRAdapterJniManager::checkForKnownExceptions(JNIEnv* env, jobject exception,
                                                       ZelJniReturn& checker) const {
-    ZelTraceId traceId = 0;
-    if (zel::tracing()) traceId = ZelLog::writeEntry(zel::kCheckForKnownExceptions);
+    zel::LifecycleTrace trace(zel::kCheckForKnownExceptions);
 
     jclass known = javaClass(JavaClass::RzRecoverableException);
     // An exception that is not a known one ends the hook without an exit record: trace readers
     // that pair the hook's records rely on this shape, so it is kept.
-    if (known == nullptr || exception == nullptr || !env->IsInstanceOf(exception, known)) return false;
+    if (known == nullptr || exception == nullptr || !env->IsInstanceOf(exception, known)) {
+        trace.omitExit();
+        return false;
+    }
 
     // The holder: a one-element array that keeps the exception alive after this frame.
     jobject holder = nullptr;
@@ -150,44 +161,44 @@ bool ZelISRAdapterJniManager::checkForKnownExceptions(JNIEnv* env, jobject excep
         if (!env->ExceptionCheck() && getNumber != nullptr) {
             const jlong number = env->CallLongMethod(exception, getNumber);
             if (!env->ExceptionCheck()) {
-                messageNumber = static_cast<std::uint32_t>(static_cast<std::uint64_t>(number) & 0xFFFFFFFFu);
+                messageNumber = zel::nativeMessageNumber(number);
                 holder = ZelJNI::newGlobalRef(env, array.get());
             }
         }
     }
     if (holder == nullptr) {
         zel::describeAndClear(env);
-        zel::exitWith(zel::kCheckForKnownExceptions, traceId, "");
+        trace.result("");
         return false;
     }
     checker.recordKnownException(holder, messageNumber);
+    trace.omitExit();
     return true;
 }
 
 bool ZelISRAdapterJniManager::processKnownException(JNIEnv* env, jobject exception,
                                                     std::uint32_t& messageNumber, ZelWstring& traceText,
                                                     std::vector<ZelWstring>& inserts) const {
-    ZelTraceId traceId = 0;
-    if (zel::tracing()) traceId = ZelLog::writeEntry(zel::kProcessKnownException);
-    zel::LocalFrame frame(env, zel::kFrameCapacity);
+    zel::LifecycleTrace trace(zel::kProcessKnownException);
+    const zel::LocalFrame frame(env, zel::kFrameCapacity);
 
     if (exception == nullptr) {
-        zel::exitWith(zel::kProcessKnownException, traceId, "Known Exception was NULL");
+        trace.result("Known Exception was NULL");
         return false;
     }
 
     jmethodID getNumber = method(JavaMethod::RzException_getNativeMessageNumber);
     const jlong number = getNumber != nullptr ? env->CallLongMethod(exception, getNumber) : 0;
     if (getNumber == nullptr || zel::describeAndClear(env)) {
-        zel::exitWith(zel::kProcessKnownException, traceId, "Failed to get MessageNumber");
+        trace.result("Failed to get MessageNumber");
         return false;
     }
-    messageNumber = static_cast<std::uint32_t>(static_cast<std::uint64_t>(number) & 0xFFFFFFFFu);
+    messageNumber = zel::nativeMessageNumber(number);
 
     jmethodID getTraceText = method(JavaMethod::RzException_getTraceText);
     jobject text = getTraceText != nullptr ? env->CallObjectMethod(exception, getTraceText) : nullptr;
     if (getTraceText == nullptr || zel::describeAndClear(env)) {
-        zel::exitWith(zel::kProcessKnownException, traceId, "Failed to getDeveloperText");
+        trace.result("Failed to getDeveloperText");
         return false;
     }
     traceText = javaStringToZelWstringInternal(env, static_cast<jstring>(text));
@@ -195,7 +206,7 @@ bool ZelISRAdapterJniManager::processKnownException(JNIEnv* env, jobject excepti
     jmethodID getInserts = method(JavaMethod::RzException_getInserts);
     auto array = static_cast<jobjectArray>(getInserts != nullptr ? env->CallObjectMethod(exception, getInserts) : nullptr);
     if (getInserts == nullptr || zel::describeAndClear(env)) {
-        zel::exitWith(zel::kProcessKnownException, traceId, "Failed to get Insert Count");
+        trace.result("Failed to get Insert Count");
         return false;
     }
 
@@ -205,16 +216,14 @@ bool ZelISRAdapterJniManager::processKnownException(JNIEnv* env, jobject excepti
         // Checked before the null test: a failed fetch also returns null.
         zel::LocalRef element(env, env->GetObjectArrayElement(array, index));
         if (zel::describeAndClear(env))
-            zel::raiseInsertFailure(traceId, __LINE__, "GetObjectArrayElement() failed");
+            zel::raiseInsertFailure(trace, __LINE__, "GetObjectArrayElement() failed");
         if (element.get() == nullptr) continue;
         zel::LocalRef insert(env,
                              toString != nullptr ? env->CallObjectMethod(element.get(), toString) : nullptr);
         if (toString == nullptr || zel::describeAndClear(env)) {
-            zel::raiseInsertFailure(traceId, __LINE__, "CallObjectMethod() failed");
+            zel::raiseInsertFailure(trace, __LINE__, "CallObjectMethod() failed");
         }
         inserts.push_back(javaStringToZelWstringInternal(env, static_cast<jstring>(insert.get())));
     }
-
-    if (zel::tracing()) ZelLog::writeExit(zel::kProcessKnownException, traceId);
     return true;
 }

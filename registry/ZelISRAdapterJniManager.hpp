@@ -19,6 +19,14 @@
 
 class ZelJniReturn;
 
+namespace zel {
+
+// The capacity of every local frame that the registry pushes: an operation's (JavaCall), the
+// adapter's destruction and the reading of a known exception.
+constexpr jint kFrameCapacity = 10;
+
+}  // namespace zel
+
 class ZelISRAdapterJniManager : public ZelJniManager {
 public:
     // The catalogue, created (and its lookup run) on the first call from any thread. Every Java

@@ -32,8 +32,8 @@ constexpr const wchar_t* kBTDUriPrefix = L"/apiv1/business/businesstransactions/
 template <typename... Ids>
 [[noreturn]] void storeFailure(const zel::InMemoryTrace& trace, int line, std::uint32_t messageNumber,
                                const char* text, const Ids&... ids) {
-    zel::raise({trace.function(), trace.id(), kRaiseFile, line, messageNumber, text, trace.id(), true,
-                zel::ExceptionKind::Recoverable},
+    zel::raise(zel::RaiseRequest::traced(zel::ExceptionKind::Recoverable, trace.function(), trace.id(),
+                                         {kRaiseFile, line}, messageNumber, text),
                text, text, ids...);
 }
 

@@ -13,8 +13,6 @@
 namespace zel {
 namespace {
 
-// Failures of the JVM-backed operations name the registry's implementation as their raise site.
-constexpr const char* kRaiseFile = "registry/ZelISRAdapterImpl";
 using ZelMessageNumbers::iCallFailure;
 using ZelMessageNumbers::iFatalCallFailure;
 using ZelMessageNumbers::iUnexpectedNull;
@@ -76,9 +74,8 @@ void JavaCall::raiseCallFailure(const char* label, ExceptionKind kind, const Zel
     const bool fatal = kind == ExceptionKind::Fatal;
     const std::string text =
         std::string(fatal ? "Fatal Error Making JNI Call: " : "Error Making JNI Call: ") + label;
-    const RaiseRequest request{
-        iFunction, iTraceId, kRaiseFile, iLine, fatal ? iFatalCallFailure : iCallFailure,
-        text,      iTraceId, true,       kind};
+    const RaiseRequest request = RaiseRequest::traced(kind, iFunction, iTraceId, site(),
+                                                      fatal ? iFatalCallFailure : iCallFailure, text);
     ZelExceptionDetails details = beginRaise(request);
     details << text << label << firstText << secondText;
     if (!stackTrace.empty()) details.setTraceText(stackTrace);
@@ -88,22 +85,15 @@ void JavaCall::raiseCallFailure(const char* label, ExceptionKind kind, const Zel
 // The Java side's own message number and inserts, without a "Throwing exception" record and with
 // trace id 0; with add-context on, the ordinary failure of the same call nested in it.
 void JavaCall::raiseKnownException(const char* label, ZelJniReturn& checker) const {
-    const std::string context = std::string("Error Making JNI Call: ") + label;
-    const RaiseRequest request{iFunction,
-                               iTraceId,
-                               kRaiseFile,
-                               iLine,
-                               checker.messageNumber(),
-                               context,
-                               0,
-                               false,
-                               ExceptionKind::Recoverable};
+    const RaiseRequest request =
+        RaiseRequest::untraced(ExceptionKind::Recoverable, iFunction, 0, site(), checker.messageNumber());
     ZelExceptionDetails details = beginRaise(request);
     checker.processRootKnownException(details);
     if (checker.addContext()) {
-        ZelExceptionDetails nested(kRaiseFile, request.line, iFunction, ZelLog::iDefaultLogSource,
+        ZelExceptionDetails nested(kOperationRaiseFile, iLine, iFunction, ZelLog::iDefaultLogSource,
                                    iCallFailure, 0);
-        nested << context << label << checker.firstText() << checker.secondText();
+        nested << std::string("Error Making JNI Call: ") + label << label << checker.firstText()
+               << checker.secondText();
         details << ZelRecoverableException(nested, kRecoverableItemType);
     }
     finishRaise(request, details);
@@ -111,9 +101,9 @@ void JavaCall::raiseKnownException(const char* label, ZelJniReturn& checker) con
 
 void JavaCall::raiseUnexpectedNull(const char* label) const {
     const std::string text = std::string("Unexpected NULL returned from JNI Call in: ") + label;
-    raise({iFunction, iTraceId, kRaiseFile, iLine, iUnexpectedNull, text, iTraceId, true,
-           ExceptionKind::Recoverable},
-          text, label);
+    raise(
+        RaiseRequest::traced(ExceptionKind::Recoverable, iFunction, iTraceId, site(), iUnexpectedNull, text),
+        text, label);
 }
 
 }  // namespace zel

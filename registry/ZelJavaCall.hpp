@@ -2,11 +2,12 @@
 //
 // A JavaCall holds the calling thread's JNI environment for the operation (ZelJVM::Environment)
 // and a local frame of capacity 10 that is popped on every way out, so no local reference of the
-// operation outlives it. Every Java call goes through make(): the call, the post-call check under
-// the call's label and, where asked, the null test; every failure is raised from here through
-// the raise procedure, as one of four outcomes: a fatal call failure (a java.lang.Error), a known
-// Java exception (the registry's RzRecoverableException), an ordinary call failure, or an
-// unexpected null result. A catalogue entry that the lookup could not fill is never called.
+// operation outlives it. Every Java call goes through one body, invoke(): the catalogue entries,
+// the call, the post-call check under the call's label and, where asked, the null test; every
+// failure is raised from here through the raise procedure, as one of four outcomes: a fatal call
+// failure (a java.lang.Error), a known Java exception (the registry's RzRecoverableException), an
+// ordinary call failure, or an unexpected null result. A catalogue entry that the lookup could
+// not fill is never called. CONTRIBUTING.md follows one failure through these steps.
 #pragma once
 
 #include <jni.h>
@@ -18,6 +19,7 @@
 #include "ZelJVM.hpp"
 #include "ZelJniScope.hpp"
 #include "ZelOperationTrace.hpp"
+#include "ZelRaise.hpp"
 #include "ZelRaising.hpp"
 #include "ZelWstring.hpp"
 
@@ -55,21 +57,17 @@ struct NewOf {
     int iLine;
 };
 
+// The raise site file of every failure that a JVM-backed operation raises: the operation's own
+// statement in the registry's implementation.
+constexpr const char* kOperationRaiseFile = "registry/ZelISRAdapterImpl";
+
 class JavaCall {
 public:
     // The frame of the operation that trace names: its function name and trace id go into every
     // failure raised here.
-    explicit JavaCall(const JavaTrace& trace, int line = ZEL_CALLER_LINE())
+    template <OperationLevel Level>
+    explicit JavaCall(const OperationTrace<Level>& trace, int line = ZEL_CALLER_LINE())
         : JavaCall(trace.function(), trace.id(), line) {}
-    // The frame of a call outside an operation (the adapter's construction).
-    JavaCall(const char* function, ZelTraceId traceId, int line = ZEL_CALLER_LINE())
-        : iFunction(function),
-          iTraceId(traceId),
-          iLine(line),
-          iEnv(iEnvironment.get()),
-          iFrame(iEnv, kFrameCapacity) {
-        if (!iFrame.pushed()) check("PushLocalFrame");
-    }
     JavaCall(const JavaCall&) = delete;
     JavaCall& operator=(const JavaCall&) = delete;
 
@@ -79,68 +77,33 @@ public:
     jstring java(const ZelWstring& text) const { return catalogue().ZelWstringTojavaString(iEnv, text); }
     ZelWstring native(jstring text) const { return catalogue().javaStringToZelWstring(iEnv, text, false); }
 
+    // The six kinds of call, each one invoke() with its target.
     // A new object of javaClass through its constructor; checked and null-tested under "NewObject".
     template <typename... Args>
     jobject newObject(NewOf javaClass, JavaMethod constructor, Args... args) {
-        iLine = javaClass.iLine;
-        const ZelISRAdapterJniManager& entries = catalogue();
-        jclass type = require(entries, kNewObject, javaClass.iClass);
-        jmethodID id = require(entries, kNewObject, constructor);
-        jvalue values[] = {javaValue(args)..., jvalue{}};
-        return make(kNewObject, Null::Tested, [&] { return iEnv->NewObjectA(type, id, values); });
+        return invoke<jobject>(Label(kNewObject, javaClass.iLine), Null::Tested,
+                               Constructor{javaClass.iClass}, constructor, args...);
     }
     // An instance method returning an object, as R (jobject, jstring, jobjectArray).
     template <typename R = jobject, typename... Args>
     R callObject(Label at, Null null, jobject target, JavaMethod method, Args... args) {
-        iLine = at.iLine;
-        const char* label = at.iText;
-        jmethodID id = instanceMethod(label, target, method);
-        jvalue values[] = {javaValue(args)..., jvalue{}};
-        return make(label, null, [&] { return static_cast<R>(iEnv->CallObjectMethodA(target, id, values)); });
+        return invoke<R>(at, null, Instance{target}, method, args...);
     }
     template <typename... Args>
     bool callBoolean(Label at, jobject target, JavaMethod method, Args... args) {
-        iLine = at.iLine;
-        const char* label = at.iText;
-        jmethodID id = instanceMethod(label, target, method);
-        jvalue values[] = {javaValue(args)..., jvalue{}};
-        return make(label, Null::Allowed, [&] { return iEnv->CallBooleanMethodA(target, id, values); }) !=
-               JNI_FALSE;
+        return invoke<jboolean>(at, Null::Allowed, Instance{target}, method, args...) != JNI_FALSE;
     }
     template <typename... Args>
     void callVoid(Label at, jobject target, JavaMethod method, Args... args) {
-        iLine = at.iLine;
-        const char* label = at.iText;
-        jmethodID id = instanceMethod(label, target, method);
-        jvalue values[] = {javaValue(args)..., jvalue{}};
-        make(label, Null::Allowed, [&] {
-            iEnv->CallVoidMethodA(target, id, values);
-            return 0;
-        });
+        invoke<void>(at, Null::Allowed, Instance{target}, method, args...);
     }
     template <typename R = jobject, typename... Args>
     R callStaticObject(Label at, Null null, JavaClass javaClass, JavaMethod method, Args... args) {
-        iLine = at.iLine;
-        const char* label = at.iText;
-        const ZelISRAdapterJniManager& entries = catalogue();
-        jclass type = require(entries, label, javaClass);
-        jmethodID id = require(entries, label, method);
-        jvalue values[] = {javaValue(args)..., jvalue{}};
-        return make(label, null,
-                    [&] { return static_cast<R>(iEnv->CallStaticObjectMethodA(type, id, values)); });
+        return invoke<R>(at, null, Static{javaClass}, method, args...);
     }
     template <typename... Args>
     void callStaticVoid(Label at, JavaClass javaClass, JavaMethod method, Args... args) {
-        iLine = at.iLine;
-        const char* label = at.iText;
-        const ZelISRAdapterJniManager& entries = catalogue();
-        jclass type = require(entries, label, javaClass);
-        jmethodID id = require(entries, label, method);
-        jvalue values[] = {javaValue(args)..., jvalue{}};
-        make(label, Null::Allowed, [&] {
-            iEnv->CallStaticVoidMethodA(type, id, values);
-            return 0;
-        });
+        invoke<void>(at, Null::Allowed, Static{javaClass}, method, args...);
     }
 
     // An element of an array that the listing call under label returned, deleted when the holder
@@ -164,7 +127,90 @@ public:
 
 private:
     static constexpr const char* kNewObject = "NewObject";
-    static constexpr jint kFrameCapacity = 10;
+
+    JavaCall(const char* function, ZelTraceId traceId, int line)
+        : iFunction(function),
+          iTraceId(traceId),
+          iLine(line),
+          iEnv(iEnvironment.get()),
+          iFrame(iEnv, kFrameCapacity) {
+        if (!iFrame.pushed()) check("PushLocalFrame");
+    }
+
+    // What a call is made on: an object (an instance method), a class (a static method), or a
+    // class to create an object of (a constructor).
+    struct Instance {
+        jobject object;
+    };
+    struct Static {
+        JavaClass javaClass;
+    };
+    struct Constructor {
+        JavaClass javaClass;
+    };
+    // The same, resolved through the catalogue.
+    struct OnObject {
+        jobject object;
+        jmethodID id;
+    };
+    struct OnClass {
+        jclass type;
+        jmethodID id;
+    };
+    struct OnNewObject {
+        jclass type;
+        jmethodID id;
+    };
+
+    // The one body of every call: the raise site, the catalogue entries, the arguments, the JNI
+    // call, the post-call check under the label and, where asked, the null test.
+    template <typename R, typename Target, typename... Args>
+    R invoke(Label at, Null null, Target target, JavaMethod method, Args... args) {
+        iLine = at.iLine;
+        const auto resolved = resolve(at.iText, target, method);
+        jvalue values[] = {javaValue(args)..., jvalue{}};
+        return make(at.iText, null, [&] { return jni<R>(resolved, values); });
+    }
+
+    OnObject resolve(const char* label, Instance target, JavaMethod method) const {
+        return {target.object, instanceMethod(label, target.object, method)};
+    }
+    OnClass resolve(const char* label, Static target, JavaMethod method) const {
+        return classMethod<OnClass>(label, target.javaClass, method);
+    }
+    OnNewObject resolve(const char* label, Constructor target, JavaMethod method) const {
+        return classMethod<OnNewObject>(label, target.javaClass, method);
+    }
+    template <typename On>
+    On classMethod(const char* label, JavaClass javaClass, JavaMethod method) const {
+        const ZelISRAdapterJniManager& entries = catalogue();
+        jclass type = require(entries, label, javaClass);
+        return {type, require(entries, label, method)};
+    }
+
+    // The JNI function for the result type R and the target.
+    template <typename R>
+    R jni(OnObject on, const jvalue* values) const {
+        if constexpr (std::is_void_v<R>) {
+            iEnv->CallVoidMethodA(on.object, on.id, values);
+        } else if constexpr (std::is_same_v<R, jboolean>) {
+            return iEnv->CallBooleanMethodA(on.object, on.id, values);
+        } else {
+            return static_cast<R>(iEnv->CallObjectMethodA(on.object, on.id, values));
+        }
+    }
+    template <typename R>
+    R jni(OnClass on, const jvalue* values) const {
+        if constexpr (std::is_void_v<R>) {
+            iEnv->CallStaticVoidMethodA(on.type, on.id, values);
+        } else {
+            return static_cast<R>(iEnv->CallStaticObjectMethodA(on.type, on.id, values));
+        }
+    }
+    template <typename R>
+    R jni(OnNewObject on, const jvalue* values) const {
+        return iEnv->NewObjectA(on.type, on.id, values);
+    }
 
     static jvalue javaValue(jobject object) noexcept {
         jvalue value;
@@ -184,12 +230,18 @@ private:
 
     template <typename Call>
     auto make(const char* label, Null null, Call&& call) -> decltype(call()) {
-        auto result = call();
-        check(label);
-        if constexpr (std::is_pointer_v<decltype(result)>) {
-            if (null == Null::Tested && result == nullptr) raiseUnexpectedNull(label);
+        using Result = decltype(call());
+        if constexpr (std::is_void_v<Result>) {
+            call();
+            check(label);
+        } else {
+            Result result = call();
+            check(label);
+            if constexpr (std::is_pointer_v<Result>) {
+                if (null == Null::Tested && result == nullptr) raiseUnexpectedNull(label);
+            }
+            return result;
         }
-        return result;
     }
 
     // The post-call check: no exception pending is the common case, answered inline.
@@ -224,11 +276,13 @@ private:
     [[noreturn]] void raiseNoMethod(const ZelISRAdapterJniManager& entries, const char* label,
                                     JavaMethod method) const;
     [[noreturn]] void raiseNotFilledYet(const char* label, const std::string& entry) const;
+    // The four outcomes of a failed call.
     [[noreturn]] void raiseCallFailure(const char* label, ExceptionKind kind, const ZelWstring& firstText,
                                        const ZelWstring& secondText,
                                        const ZelWstring& stackTrace = ZelWstring()) const;
     [[noreturn]] void raiseKnownException(const char* label, ZelJniReturn& checker) const;
     [[noreturn]] void raiseUnexpectedNull(const char* label) const;
+    RaiseSite site() const noexcept { return {kOperationRaiseFile, iLine}; }
 
     const char* iFunction;
     ZelTraceId iTraceId;

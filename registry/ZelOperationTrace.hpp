@@ -2,7 +2,8 @@
 // operation starts, and the exit record (with or without a value) when it returns normally.
 // Nothing is written while a failure unwinds the operation. Below the operation's level nothing
 // is built, formatted or allocated: inserts are taken by reference and formatted only into a
-// record that is written.
+// record that is written. The same scope traces, at level 3, the adapter's creation (isrAdapter),
+// the JVM-backed adapter's construction and destruction, and the catalogue's exception hooks.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "ZelLog.hpp"
+#include "ZelLogSource.hpp"
 #include "ZelTrace.hpp"
 #include "ZelWstring.hpp"
 
@@ -38,10 +40,25 @@ public:
             ((item << inserts), ...) << ZelLog::iEnd;
         }
     }
+    // The entry and exit records in the form that names a log source (writeEntry, writeExit);
+    // its exit record carries no value.
+    OperationTrace(const ZelLogSource& source, const char* function)
+        : iFunction(function), iResult(Result::SourceExit), iPointer(&source) {
+        static_assert(Level == OperationLevel::Trace, "the log-source form exists at level 3 only");
+        if (!enabled()) return;
+        iUncaught = std::uncaught_exceptions();
+        iEntered = true;
+        iTraceId = ZelLog::writeEntry(source, function);
+    }
     // The exit record, when the entry record was written and the operation returns normally.
     ~OperationTrace() {
         if (!iEntered || !enabled() || std::uncaught_exceptions() != iUncaught) return;
         switch (iResult) {
+            case Result::Omitted:
+                break;
+            case Result::SourceExit:
+                ZelLog::writeExit(*static_cast<const ZelLogSource*>(iPointer), iFunction, iTraceId);
+                break;
             case Result::None:
                 if constexpr (Level == OperationLevel::Trace) {
                     ZelLog::writeExit(iFunction, iTraceId);
@@ -59,7 +76,10 @@ public:
                 exitItem() << iValue << ZelLog::iEnd;
                 break;
             case Result::Text:
-                exitItem() << iText << ZelLog::iEnd;
+                exitItem() << static_cast<const char*>(iPointer) << ZelLog::iEnd;
+                break;
+            case Result::Pointer:
+                exitItem() << iPointer << ZelLog::iEnd;
                 break;
         }
     }
@@ -78,8 +98,14 @@ public:
     void result(std::uint64_t count) noexcept { set(Result::Count, count); }
     void result(const char* text) noexcept {
         iResult = Result::Text;
-        iText = text;
+        iPointer = text;
     }
+    void result(const void* pointer) noexcept {
+        iResult = Result::Pointer;
+        iPointer = pointer;
+    }
+    // No exit record on this way out.
+    void omitExit() noexcept { iResult = Result::Omitted; }
 
     // A trace record of the operation, at its level, with the inserts.
     template <typename... Inserts>
@@ -95,7 +121,7 @@ public:
     }
 
 private:
-    enum class Result : unsigned char { None, Bool, Int, Count, Text };
+    enum class Result : unsigned char { None, Bool, Int, Count, Text, Pointer, Omitted, SourceExit };
 
     void set(Result kind, std::uint64_t value) noexcept {
         iResult = kind;
@@ -115,10 +141,12 @@ private:
     bool iEntered = false;
     Result iResult = Result::None;
     std::uint64_t iValue = 0;
-    const char* iText = nullptr;
+    const void* iPointer = nullptr;  // the exit record's text or pointer, or the log source
 };
 
 using InMemoryTrace = OperationTrace<OperationLevel::Trace>;
 using JavaTrace = OperationTrace<OperationLevel::Debug>;
+// isrAdapter, the JVM-backed adapter's construction and destruction, the catalogue's hooks.
+using LifecycleTrace = OperationTrace<OperationLevel::Trace>;
 
 }  // namespace zel

@@ -7,19 +7,20 @@
 namespace zel {
 
 ZelExceptionDetails beginRaise(const RaiseRequest& request) {
-    if (request.throwingRecord && tracing()) {
-        ZelLog::TraceItem(request.function, request.traceId)
-            << "Throwing exception" << request.file << request.line
-            << ZelLog::messageNumberText(request.messageNumber) << request.messageText;
+    const RaiseSite site = request.site();
+    if (request.throwingRecord() && tracing()) {
+        ZelLog::TraceItem(request.function(), request.traceId())
+            << "Throwing exception" << site.file << site.line
+            << ZelLog::messageNumberText(request.messageNumber()) << request.messageText();
     }
-    return ZelExceptionDetails(request.file, request.line, request.function, ZelLog::iDefaultLogSource,
-                               request.messageNumber, request.detailsTraceId);
+    return ZelExceptionDetails(site.file, site.line, request.function(), ZelLog::iDefaultLogSource,
+                               request.messageNumber(), request.traceId());
 }
 
 void finishRaise(const RaiseRequest& request, const ZelExceptionDetails& details) {
-    noteRaised(request.messageNumber, request.kind == ExceptionKind::Fatal);
-    raiseAs(request.kind, details);
-    throw ZelUnreachable(request.line, request.file);
+    noteRaised(request.messageNumber(), request.kind() == ExceptionKind::Fatal);
+    raiseAs(request.kind(), details);
+    throw ZelUnreachable(request.site().line, request.site().file);
 }
 
 void raiseOrUnreachable(const ZelException& exception, const char* file, int line) {

@@ -4,10 +4,15 @@
 //   2. exception details with the raise site, function, default log source, message number and
 //      trace id, 3. the inserts, 4. a recoverable (item type 4) or fatal (item type 3) exception,
 //   5. its raise(), and 6. ZelUnreachable should raise() come back.
+//
+// What is raised is described by a RaiseRequest, built by one of its two factories: traced()
+// for a failure that the "Throwing exception" record announces, untraced() for one raised
+// without it (a known Java exception).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "ZelException.hpp"
 #include "ZelLog.hpp"
@@ -15,16 +20,52 @@
 
 namespace zel {
 
-struct RaiseRequest {
-    const char* function;  // "ZelISRAdapterStub::createPolicy"
-    ZelTraceId traceId;    // the function's own, for the "Throwing exception" record
-    const char* file;      // raise site: "registry/ZelISRAdapterStub"
-    int line;              // raise site: the raising statement
-    std::uint32_t messageNumber;
-    std::string messageText;    // text of the "Throwing exception" record
-    ZelTraceId detailsTraceId;  // trace id given to the details
-    bool throwingRecord;        // write the "Throwing exception" record
-    ExceptionKind kind;
+// The source file ("registry/ZelISRAdapterStub") and the line of the raising statement.
+struct RaiseSite {
+    const char* file;
+    int line;
+};
+
+class RaiseRequest {
+public:
+    // A failure of function announced by the "Throwing exception" record, which carries the
+    // function's trace id and messageText; the details carry the same trace id.
+    static RaiseRequest traced(ExceptionKind kind, const char* function, ZelTraceId traceId, RaiseSite site,
+                               std::uint32_t messageNumber, std::string messageText) {
+        return RaiseRequest(kind, function, traceId, site, messageNumber, std::move(messageText), true);
+    }
+    // A failure of function raised without the record; the details carry detailsTraceId.
+    static RaiseRequest untraced(ExceptionKind kind, const char* function, ZelTraceId detailsTraceId,
+                                 RaiseSite site, std::uint32_t messageNumber) {
+        return RaiseRequest(kind, function, detailsTraceId, site, messageNumber, std::string(), false);
+    }
+
+    ExceptionKind kind() const noexcept { return iKind; }
+    const char* function() const noexcept { return iFunction; }
+    ZelTraceId traceId() const noexcept { return iTraceId; }
+    RaiseSite site() const noexcept { return iSite; }
+    std::uint32_t messageNumber() const noexcept { return iMessageNumber; }
+    const std::string& messageText() const noexcept { return iMessageText; }
+    bool throwingRecord() const noexcept { return iThrowingRecord; }
+
+private:
+    RaiseRequest(ExceptionKind kind, const char* function, ZelTraceId traceId, RaiseSite site,
+                 std::uint32_t messageNumber, std::string messageText, bool throwingRecord)
+        : iKind(kind),
+          iFunction(function),
+          iTraceId(traceId),
+          iSite(site),
+          iMessageNumber(messageNumber),
+          iMessageText(std::move(messageText)),
+          iThrowingRecord(throwingRecord) {}
+
+    ExceptionKind iKind;
+    const char* iFunction;  // "ZelISRAdapterStub::createPolicy"
+    ZelTraceId iTraceId;    // of the record and of the details
+    RaiseSite iSite;
+    std::uint32_t iMessageNumber;
+    std::string iMessageText;  // text of the "Throwing exception" record
+    bool iThrowingRecord;
 };
 
 // Steps 1 and 2: the record and the details without inserts.

@@ -3,10 +3,12 @@
 // from a script or standard input. `zelisr-host --help` explains it all.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <string>
@@ -15,9 +17,11 @@
 
 #include "ZelCommonStartParameters.hpp"
 #include "ZelHostCheck.hpp"
+#include "ZelHostCompletion.hpp"
 #include "ZelHostExecutor.hpp"
 #include "ZelHostInput.hpp"
 #include "ZelHostJvm.hpp"
+#include "ZelHostLineEditor.hpp"
 #include "ZelHostOptions.hpp"
 #include "ZelHostOutput.hpp"
 #include "ZelHostStreams.hpp"
@@ -186,13 +190,24 @@ int runHost(int argc, char** argv, std::ostream& out, const ZelHostOutputBuffer&
     } else if (!fromCommands && zelHostStandardInputIsTerminal()) {
         executorOptions.prompt = "zelisr> ";
     }
-    std::istream& input = fromFile ? static_cast<std::istream&>(script) : std::cin;
-    // A read error is then an exception with its error number, not a quiet end of the input.
-    input.exceptions(std::ios::badbit);
 
     if (!startRuntime(options, defaultClasspath)) return kUsageOrStartFailure;
     ZelISRAdapter* adapter = createAdapter();
     if (adapter == nullptr) return kUsageOrStartFailure;
+
+    // A terminal on both sides gets the line editor, where this build has one.
+    ZelHostCompleter completer(*adapter);
+    std::unique_ptr<std::istream> edited;
+    if (!fromCommands && !fromFile && zelHostStandardInputIsTerminal() && zelHostStandardOutputIsTerminal()) {
+        ZelHostLineEditorOptions editorOptions;
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): nothing in this process changes its environment
+        editorOptions.historyFile = zelHostHistoryPath(options, std::getenv("HOME"));
+        edited = zelHostOpenLineEditor(completer, editorOptions, std::cerr);
+        if (edited) executorOptions.prompt.clear();
+    }
+    std::istream& input = edited ? *edited : fromFile ? static_cast<std::istream&>(script) : std::cin;
+    // A read error is then an exception with its error number, not a quiet end of the input.
+    input.exceptions(std::ios::badbit);
 
     ZelHostExecutor executor(*adapter, out, executorOptions);
     int status = 0;

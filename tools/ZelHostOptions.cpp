@@ -55,6 +55,11 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
             value = arguments[++i];
             return true;
         };
+        auto takeNonEmptyValue = [&]() {
+            if (!takeValue()) return false;
+            if (value.empty()) error = name + " needs a non-empty value";
+            return !value.empty();
+        };
         auto noValue = [&]() {
             if (inlineValue) error = "option " + name + " takes no value";
             return !inlineValue;
@@ -114,19 +119,17 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
             if (!takeValue()) return false;
             options.traceFile = value;
         } else if (name == "--classpath") {
-            if (!takeValue()) return false;
-            if (value.empty()) {
-                error = "--classpath needs a non-empty value";
-                return false;
-            }
+            if (!takeNonEmptyValue()) return false;
             options.classpath = value;
         } else if (name == "--jvm") {
-            if (!takeValue()) return false;
-            if (value.empty()) {
-                error = "--jvm needs a non-empty value";
-                return false;
-            }
+            if (!takeNonEmptyValue()) return false;
             options.jvm = value;
+        } else if (name == "--history") {
+            if (!takeNonEmptyValue()) return false;
+            options.historyFile = value;
+        } else if (name == "--no-history") {
+            if (!noValue()) return false;
+            options.noHistory = true;
         } else if (name == "--jvm-option") {
             if (!takeValue()) return false;
             options.jvmOptions.push_back(value);
@@ -134,6 +137,10 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
             error = "unknown option '" + name + "'";
             return false;
         }
+    }
+    if (options.noHistory && !options.historyFile.empty()) {
+        error = "--history and --no-history cannot be given together";
+        return false;
     }
     if (options.echo && options.json) {
         error = "--echo does not go with --format json: each object names its command";
@@ -156,6 +163,13 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
 
 std::vector<std::string> zelHostIgnoredOptions(const ZelHostOptions& options) {
     std::vector<std::string> warnings;
+    // The history is that of the lines typed at the terminal: standard input.
+    const bool fromStandardInput =
+        options.commands.empty() && !options.check && (options.script.empty() || options.script == "-");
+    if (!fromStandardInput && (options.noHistory || !options.historyFile.empty())) {
+        warnings.push_back(std::string(options.noHistory ? "--no-history" : "--history") +
+                           " does nothing when the commands do not come from standard input");
+    }
     if (options.containerKind != 1) return warnings;
     const auto ignored = [&warnings](const char* option) {
         warnings.push_back(std::string(option) +
@@ -220,9 +234,18 @@ void zelHostWriteHelp(std::ostream& out, const std::string& defaultClasspath) {
            "  --verbose            the JVM bridge confirms its class and method lookup, and a\n"
            "                       failing command's native exception also prints its trace text\n"
            "                       (a Java exception's, say), indented under the error line\n"
+           "  --history FILE       keep the history of the lines typed on a terminal in FILE\n"
+           "                       (default: ~/.zelisr_history, readable by its owner alone)\n"
+           "  --no-history         keep no history file\n"
            "  --version            print the version of the registry adapter library\n"
            "  --help, -h           show this text\n"
            "  Values may also be given as --option=VALUE.\n"
+           "\n"
+           "Line editing: when standard input and output are a terminal, a line is edited with\n"
+           "the cursor keys, Home and End; Up and Down go through the history, Ctrl-R searches\n"
+           "it, and Tab completes a command name, then the BTD name, the policy type or the\n"
+           "policy name that the command takes, or lists the choices. The history file keeps\n"
+           "the last 1000 lines, but never a setRepositoryDetails line.\n"
            "\n"
            "Commands (arguments in the order of the adapter operation):\n";
     zelHostWriteCommandList(out);

@@ -15,6 +15,8 @@ struct ZelHostOptions {
     std::vector<std::string> jvmOptions;
     std::string jvm;  // the JVM library or a Java home; empty: JAVA_HOME, else the build's JDK
     bool verbose = false;
+    std::string historyFile;  // empty: ~/.zelisr_history (on a terminal with line editing)
+    bool noHistory = false;
     bool help = false;
     bool version = false;
     bool echo = false;  // "> command" before each command's output
@@ -32,7 +34,8 @@ bool zelHostParseOptions(const std::vector<std::string>& arguments, ZelHostOptio
                          std::string& error);
 
 // A warning for each option given that does nothing for the chosen registry (--classpath, --jvm
-// and --jvm-option with the in-memory one).
+// and --jvm-option with the in-memory one), and for --history and --no-history when the commands
+// come from a script, -c or --check.
 std::vector<std::string> zelHostIgnoredOptions(const ZelHostOptions& options);
 
 // The whole --help text: options, commands, quoting, @file, exit status.

@@ -72,3 +72,11 @@ bool zelHostStandardInputIsTerminal() {
     return isatty(fileno(stdin)) != 0;
 #endif
 }
+
+bool zelHostStandardOutputIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(fileno(stdout)) != 0;
+#endif
+}

@@ -17,3 +17,4 @@ bool zelHostPrepareStandardStreams();
 void zelHostIgnoreBrokenPipe();
 
 bool zelHostStandardInputIsTerminal();
+bool zelHostStandardOutputIsTerminal();

@@ -35,8 +35,10 @@ class registryRaise : public ::testing::TestWithParam<RaiseCase> {};
 
 TEST_P(registryRaise, RaisesTheKindWithItsDetailsAndWritesTheRecordOnlyWhenTracing) {
     const RaiseCase& c = GetParam();
-    const zel::RaiseRequest request{kFunction, 41, kFile, 123, 0x0000ABCD, "Something failed", 42,
-                                    c.throwingRecord, c.kind};
+    const zel::RaiseRequest request =
+        c.throwingRecord
+            ? zel::RaiseRequest::traced(c.kind, kFunction, 42, {kFile, 123}, 0x0000ABCD, "Something failed")
+            : zel::RaiseRequest::untraced(c.kind, kFunction, 42, {kFile, 123}, 0x0000ABCD);
     const auto raiseIt = [&] { zel::raise(request, "narrow", ZelWstring(L"wide \u00e9"), std::string("string"), 7); };
 
     ZelCaptureSink sink(c.level);
@@ -62,7 +64,7 @@ TEST_P(registryRaise, RaisesTheKindWithItsDetailsAndWritesTheRecordOnlyWhenTraci
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].kind, ZelLogKind::Trace);
     EXPECT_EQ(records[0].function, kFunction);
-    EXPECT_EQ(records[0].traceId, 41u);
+    EXPECT_EQ(records[0].traceId, 42u);
     EXPECT_EQ(records[0].inserts, zeltest::throwingInserts(kFile, 123, "0x0000ABCDL", "Something failed"));
 }
 

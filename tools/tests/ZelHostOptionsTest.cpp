@@ -36,7 +36,7 @@ TEST(ZelHostOptionsTest, ReadsEveryOptionInBothSpellings) {
     ASSERT_TRUE(zelHostParseOptions(
         {"--container-kind", "2", "--broker-name=b1", "--trace-level", "4", "--trace-file", "t.log",
          "--classpath=a.jar:b.jar", "--jvm-option", "-Xcheck:jni", "--jvm-option=-Xmx64m", "--jvm",
-         "/opt/jdk", "--verbose", "run.zel"},
+         "/opt/jdk", "--verbose", "--history=h.txt", "run.zel"},
         options, error))
         << error;
     EXPECT_EQ(options.containerKind, 2);
@@ -47,7 +47,12 @@ TEST(ZelHostOptionsTest, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(options.jvmOptions, (std::vector<std::string>{"-Xcheck:jni", "-Xmx64m"}));
     EXPECT_EQ(options.jvm, "/opt/jdk");
     EXPECT_TRUE(options.verbose);
+    EXPECT_EQ(options.historyFile, "h.txt");
     EXPECT_EQ(options.script, "run.zel");
+
+    ZelHostOptions noHistory;
+    ASSERT_TRUE(zelHostParseOptions({"--no-history"}, noHistory, error)) << error;
+    EXPECT_TRUE(noHistory.noHistory);
 }
 
 TEST(ZelHostOptionsTest, ScriptPositions) {
@@ -98,6 +103,9 @@ TEST(ZelHostOptionsTest, RejectsWhatItCannotRead) {
         {{"--jvm="}, "--jvm needs a non-empty value"},
         {{"--jvm"}, "--jvm needs a value"},
         {{"--help=yes"}, "takes no value"},
+        {{"--history="}, "--history needs a non-empty value"},
+        {{"--no-history=yes"}, "takes no value"},
+        {{"--history", "h.txt", "--no-history"}, "--history and --no-history cannot be given together"},
         {{"a.zel", "b.zel"}, "more than one script"},
         {{"--format", "yaml"}, "--format needs text or json, not 'yaml'"},
         {{"--echo", "--format=json"}, "--echo does not go with --format json"},
@@ -154,6 +162,11 @@ TEST(ZelHostOptionsTest, WarnsOfOptionsThatDoNothingForTheChosenRegistry) {
          {"--jvm-option does nothing for the in-memory registry (--container-kind 1)"}},
         {{"--classpath", "r.jar", "--jvm-option", "-Xmx64m", "--jvm=/opt/jdk", "--container-kind", "2"}, {}},
         {{"--trace-level", "3"}, {}},
+        {{"--history", "h", "run.zel"},
+         {"--history does nothing when the commands do not come from standard input"}},
+        {{"--no-history", "-c", "btdExists b"},
+         {"--no-history does nothing when the commands do not come from standard input"}},
+        {{"--history", "h", "-"}, {}},
     };
     for (const Case& c : cases) {
         ZelHostOptions options;
