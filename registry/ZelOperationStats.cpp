@@ -9,7 +9,7 @@
 
 namespace zel {
 
-thread_local StatsBlock* tStatsBlock = nullptr;
+thread_local StatsBlock* tStatsBlock ZEL_STATS_TLS = nullptr;
 std::atomic<std::uint64_t> gStatsEpoch{0};
 
 namespace {

@@ -66,7 +66,13 @@ inline void bump(StatsCount& count, std::uint64_t by = 1) noexcept {
     count.store(count.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
 }
 
-extern thread_local StatsBlock* tStatsBlock;
+// Initial-exec on ELF: one load through the thread pointer, not a call to __tls_get_addr.
+#if defined(__ELF__)
+#define ZEL_STATS_TLS __attribute__((tls_model("initial-exec")))
+#else
+#define ZEL_STATS_TLS
+#endif
+extern thread_local StatsBlock* tStatsBlock ZEL_STATS_TLS;
 extern std::atomic<std::uint64_t> gStatsEpoch;
 
 // The calling thread's block, taken on its first operation; after its thread-local clean-up,
