@@ -286,6 +286,16 @@ const std::vector<ZelHostCommand>& zelHostCommands() {
     return kCommands;
 }
 
+bool zelHostCarriesSecrets(const std::string& name) {
+    static constexpr char kSecret[] = "setrepositorydetails";
+    if (name.size() != sizeof kSecret - 1) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kSecret[i]) return false;
+    }
+    return true;
+}
+
 const ZelHostCommand* zelHostFindCommand(const std::string& name) {
     for (const ZelHostCommand& command : kCommands) {
         if (name == command.name) return &command;

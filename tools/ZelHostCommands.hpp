@@ -47,6 +47,11 @@ const std::vector<ZelHostCommand>& zelHostCommands();
 // The command of that name (names are case-sensitive), or null.
 const ZelHostCommand* zelHostFindCommand(const std::string& name);
 
+// Whether a command of that name, in any case, carries settings that can be credentials
+// (setRepositoryDetails): the host masks them wherever it shows a line and never keeps the line
+// in its history. Any case, since a line in another case is shown and kept all the same.
+bool zelHostCarriesSecrets(const std::string& name);
+
 // "usage: createBTD name content [uri]"
 std::string zelHostUsage(const ZelHostCommand& command);
 

@@ -54,7 +54,7 @@ std::string written(const ZelHostToken& token) {
 // and a number, as any other word could be part of a setting.
 std::vector<std::string> shownArguments(const std::vector<ZelHostToken>& tokens) {
     std::vector<std::string> shown;
-    const bool settings = lower(tokens.front().text) == "setrepositorydetails";
+    const bool settings = zelHostCarriesSecrets(tokens.front().text);
     const auto looksLike = [&tokens](std::size_t i) {
         const std::string& word = tokens[i].text;
         if (tokens[i].kind != ZelHostToken::Kind::Word) return false;
@@ -72,7 +72,7 @@ std::vector<std::string> shownArguments(const std::vector<ZelHostToken>& tokens)
 // A line as it is echoed: as written, but for the masked settings of setRepositoryDetails.
 std::string echoed(const std::string& line) {
     const std::string name = line.substr(0, line.find_first_of(" \t"));
-    if (lower(name) != "setrepositorydetails") return line;
+    if (!zelHostCarriesSecrets(name)) return line;
     std::vector<ZelHostToken> tokens;
     try {
         tokens = zelHostTokenize(line);

@@ -16,6 +16,7 @@
 #include <streambuf>
 #include <utility>
 
+#include "ZelHostCommands.hpp"
 #include "ZelHostCompletion.hpp"
 #include "ZelHostTokenizer.hpp"
 #endif
@@ -65,13 +66,9 @@ private:
     locale_t iPrevious = nullptr;
 };
 
-// setRepositoryDetails, in any case: its settings can be credentials.
+// A line whose command carries settings that can be credentials.
 bool carriesSecrets(const std::string& line) {
-    std::string name = line.substr(0, line.find_first_of(" \t"));
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return name == "setrepositorydetails";
+    return zelHostCarriesSecrets(line.substr(0, line.find_first_of(" \t")));
 }
 
 std::string reasonOf(int error) {

@@ -54,6 +54,7 @@ public:
 };
 
 TEST(ZelForkTest, AChildForkedWhileThreadsHoldTheLocksFindsThemFree) {
+    if (const char* why = zelForkUnjudgedReason()) GTEST_SKIP() << why;
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() /
         ("zelplatform-fork-" + std::to_string(getpid()) + "-" +

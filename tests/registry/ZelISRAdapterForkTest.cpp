@@ -18,6 +18,7 @@
 namespace {
 
 TEST(registryAdapterFork, AChildForkedWhileTheAdapterIsCreatedObtainsOne) {
+    if (const char* why = zelForkUnjudgedReason()) GTEST_SKIP() << why;
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() /
         ("zelisr-fork-" + std::to_string(getpid()) + "-" +

@@ -8,6 +8,17 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEL_FORK_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEL_FORK_UNDER_ASAN 1
+#endif
+#endif
+#if !defined(ZEL_FORK_UNDER_ASAN)
+#define ZEL_FORK_UNDER_ASAN 0
+#endif
+
 namespace {
 
 constexpr std::chrono::seconds kLimit{60};
@@ -31,6 +42,14 @@ void tally(ZelForkOutcome& outcome, int status) {
 }
 
 }  // namespace
+
+const char* zelForkUnjudgedReason() noexcept {
+#if ZEL_FORK_UNDER_ASAN
+    return "AddressSanitizer's allocator is not fork-safe: a child can hang inside it";
+#else
+    return nullptr;
+#endif
+}
 
 ZelForkOutcome zelForkChildren(int children, const std::function<int()>& body) {
     ZelForkOutcome outcome;

@@ -16,3 +16,9 @@ struct ZelForkOutcome {
 // running after a generous limit is killed and counted stuck. A hang is the fault looked for: the
 // limit is there to end it, not to judge speed.
 ZelForkOutcome zelForkChildren(int children, const std::function<int()>& body);
+
+// Why children forked in this build cannot be judged, or null. The AddressSanitizer runtime of GCC 12
+// does not hold its allocator's locks across fork: a child forked while another thread refills its
+// allocation cache finds that lock taken for ever and hangs in its first allocation, whatever the
+// code under test does (seen once in about 40 children under load, inside the runtime's allocator).
+const char* zelForkUnjudgedReason() noexcept;
