@@ -64,9 +64,10 @@ constexpr unsigned kZelISRFailures = 6;
 /// **Latency.** Durations are kept in a fixed log-linear histogram in nanoseconds: below 16 ns one
 /// bucket per nanosecond, above it 8 buckets per power of two. A percentile is the upper bound of
 /// the bucket that holds it (at most max): it is never below the true value and exceeds it by at
-/// most 12.5 %. The JVM-backed registry times every call; the in-memory registry times every
-/// 16th call of each thread (its calls take less time than two clock readings would cost), so its
-/// percentiles and totalNanoseconds describe timedCalls calls, not all of them.
+/// most 12.5 %. Two clock readings cost more than an in-memory call and a fifth of a JVM-backed
+/// one, so calls are timed by sample: each thread times its first call of each operation, then one
+/// in 256 (in-memory) or one in 32 (JVM-backed). Percentiles, totalNanoseconds and maxNanoseconds
+/// describe those timedCalls calls; every call is counted.
 struct ZelISROperationStats {
     std::uint64_t calls = 0;                       ///< calls begun
     std::uint64_t successes = 0;                   ///< calls that returned normally

@@ -9,7 +9,6 @@
 
 namespace zel {
 
-thread_local StatsBlock* tStatsBlock ZEL_STATS_TLS = nullptr;
 std::atomic<std::uint64_t> gStatsEpoch{0};
 
 namespace {
@@ -116,6 +115,12 @@ std::uint64_t latencyBucketUpper(unsigned bucket) noexcept {
 
 StatsBlock* takeStatsBlock(bool& oneCall) noexcept {
     StatsBlock* block = gBlocks.take();
+    // A block carries its counts on from the thread before; each thread times its own first calls.
+    if (block != nullptr) {
+        for (auto& registry : block->iOperations) {
+            for (OperationCounters& counters : registry) counters.iUntilTimed = 0;
+        }
+    }
     if (block == nullptr || tHolderMade) {
         oneCall = block != nullptr;
         return block;
@@ -166,6 +171,7 @@ void recordLatency(OperationCounters& counters, std::uint64_t nanoseconds) noexc
 }
 
 void noteJvmConstruction(bool failed) noexcept {
+    if (failed) tRaised.iSet = false;  // raised outside any operation: no operation takes it
     (failed ? gConstructionFailures : gConstructions).fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "ZelAllocationCounter.hpp"
 #include "ZelCommonStartParameters.hpp"
 #include "ZelException.hpp"
 #include "ZelISRAdapter.hpp"
@@ -88,14 +89,35 @@ TEST(StatsInMemory, ExactCountsOfSuccessesAndStoreFailuresFromSixteenThreads) {
     expectCounts(of(stats, R::InMemory, O::btdExists), kEach, kEach, ZelISRFailure::Store, 0);
     expectCounts(of(stats, R::InMemory, O::getBTD), kEach, 0, ZelISRFailure::Store, kEach);
     expectCounts(of(stats, R::InMemory, O::getServices), kEach, kEach, ZelISRFailure::Store, 0);
-    // One call in 16 of each thread is timed: of 16 * (1 + 3 * 40) calls, 16 * 8 (121 calls each).
+    // Each thread times its first call of an operation, then one in 256: one call of each of
+    // the four operations per thread.
     std::uint64_t timed = 0;
     for (const ZelISROperationStats& counts : stats.operations[static_cast<unsigned>(R::InMemory)]) {
         timed += counts.timedCalls;
     }
-    EXPECT_GE(timed, static_cast<std::uint64_t>(kThreads) * 7);
-    EXPECT_LE(timed, static_cast<std::uint64_t>(kThreads) * 9);
+    EXPECT_EQ(timed, static_cast<std::uint64_t>(kThreads) * 4);
     EXPECT_EQ(of(stats, R::JvmBacked, O::btdExists).calls, 0u);
+}
+
+TEST(StatsInMemory, AnExceptionOtherThanARaisedFailureCountsAsOther) {
+    ZelISRAdapterStub stub;
+    const ZelWstring large(std::wstring(100000, L'x'));
+    ZelWstring uri;
+    zelisrResetStats();
+    std::thread([&] {
+        zeltest::refuseAllocationsFrom(large.length() * sizeof(wchar_t));
+        EXPECT_THROW(stub.createBTD(L"large", large, uri), std::bad_alloc);
+        zeltest::refuseAllocationsFrom(0);
+        // A raised failure after it is still a store failure: the kind is the raise's, not left over.
+        EXPECT_THROW(stub.deleteBTD(L"absent"), ZelException);
+        EXPECT_FALSE(stub.btdExists(L"large")) << "the refused call stored nothing";
+    }).join();
+    const ZelISRStats stats = zelisrStats();
+    using R = ZelISRRegistry;
+    using O = ZelISROperation;
+    expectCounts(of(stats, R::InMemory, O::createBTD), 1, 0, ZelISRFailure::Other, 1);
+    expectCounts(of(stats, R::InMemory, O::deleteBTD), 1, 0, ZelISRFailure::Store, 1);
+    expectCounts(of(stats, R::InMemory, O::btdExists), 1, 1, ZelISRFailure::Store, 0);
 }
 
 // The process-wide JVM-backed adapter, from a clean Script and store.
@@ -148,8 +170,8 @@ TEST_F(StatsJvm, ExactCountsOfEveryFailureKindFromSixteenThreads) {
     expectCounts(of(stats, R::JvmBacked, O::deleteService), kEach, 0, F::CallFailure, kEach);
     expectCounts(of(stats, R::JvmBacked, O::serviceExists), kEach, 0, F::FatalCallFailure, kEach);
     expectCounts(of(stats, R::JvmBacked, O::getServices), kEach, 0, F::UnexpectedNull, kEach);
-    // Every JVM-backed call is timed.
-    EXPECT_EQ(of(stats, R::JvmBacked, O::deleteBTD).timedCalls, kEach);
+    // Each thread times its first call of an operation, then one in 32: 2 of its 40.
+    EXPECT_EQ(of(stats, R::JvmBacked, O::deleteBTD).timedCalls, static_cast<std::uint64_t>(kThreads) * 2);
     EXPECT_EQ(of(stats, R::JvmBacked, O::createBTD).calls, 0u) << "the reset kept an earlier call";
     // Each new thread was attached by the bridge and detached when it ended (before its join).
     EXPECT_EQ(stats.process.threadsAttached - before.process.threadsAttached, static_cast<std::uint64_t>(kThreads));
@@ -160,25 +182,28 @@ TEST_F(StatsJvm, ExactCountsOfEveryFailureKindFromSixteenThreads) {
 
 TEST_F(StatsJvm, PercentilesOfJavaCallsOfKnownDurationsAreAtLeastThoseDurations) {
     using std::chrono::milliseconds;
-    std::atomic<int> sleepMs{1};
+    std::atomic<int> sleepMs{0};
     ZelScript::callNative(key(JavaMethod::ISRAdapter_btdExists),
                           [&](const std::string&) { std::this_thread::sleep_for(milliseconds(sleepMs.load())); });
     zelisrResetStats();
-    // Ten calls of at least 1 ms, then ten of at least 8 ms: the median is among the first,
-    // the 90th percentile among the second.
-    for (int call = 0; call < 20; ++call) {
-        if (call == 10) sleepMs.store(8);
-        adapter().btdExists(L"absent");
-    }
+    // A new thread times its first call and then every 32nd: calls 0 and 32 of 64. The first takes
+    // at least 1 ms, the 33rd at least 8 ms, the others no time to speak of: the median is the
+    // first, the 90th percentile the second.
+    std::thread([&] {
+        for (int call = 0; call < 64; ++call) {
+            sleepMs.store(call == 0 ? 1 : call == 32 ? 8 : 0);
+            adapter().btdExists(L"absent");
+        }
+    }).join();
     const ZelISRStats stats = zelisrStats();
     const ZelISROperationStats& counts = of(stats, ZelISRRegistry::JvmBacked, ZelISROperation::btdExists);
     constexpr std::uint64_t kMs = 1000000;
-    EXPECT_EQ(counts.calls, 20u);
-    EXPECT_EQ(counts.timedCalls, 20u);
+    EXPECT_EQ(counts.calls, 64u);
+    EXPECT_EQ(counts.timedCalls, 2u);
     EXPECT_GE(counts.p50Nanoseconds, 1 * kMs);
     EXPECT_GE(counts.p90Nanoseconds, 8 * kMs);
     EXPECT_GE(counts.maxNanoseconds, 8 * kMs);
-    EXPECT_GE(counts.totalNanoseconds, 90 * kMs);
+    EXPECT_GE(counts.totalNanoseconds, 9 * kMs);
     EXPECT_LE(counts.p50Nanoseconds, counts.p90Nanoseconds);
     EXPECT_LE(counts.p99Nanoseconds, counts.maxNanoseconds);
     EXPECT_LE(counts.p999Nanoseconds, counts.maxNanoseconds);
