@@ -11,7 +11,9 @@ median of the ratios of the rounds. Benchmarks are paired by name:
     <name>/threads:N against <name>/threads:1    ratio to one thread
 PROBE.jsonl are the lines that `zelisr_bench_jvm --memory-probe N` prints. With two or more
 --runtime files (zelisr_bench_jvm run on each Java runtime, `--jvm=PATH`), section 8 sets the JVM
-rows of each runtime side by side: adapter time and adapter/bare ratio, per runtime.
+rows of each runtime side by side: adapter time and adapter/bare ratio, per runtime. --stats-off and
+--stats-on files (given in alternating rounds: the build without the operation statistics, then the
+build with them) make section 9: the time of each row with the statistics over its time without.
 """
 import argparse
 import json
@@ -26,6 +28,7 @@ GOAL_LIST = 1.10
 GOAL_SCALE = 1.10  # a listing's per-element growth from 10^3 to 10^6: the adapter's over bare JNI's
 GOAL_MEM = 1.15
 GOAL_TRACE = 2.0
+GOAL_STATS = 1.02  # with the operation statistics over without
 GOAL_EXTRA_MIB = 16.0  # the constant allowed beside the result of a listing
 
 
@@ -135,6 +138,8 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--probe", action="append", default=[])
     ap.add_argument("--runtime", action="append", default=[])
+    ap.add_argument("--stats-off", action="append", default=[])
+    ap.add_argument("--stats-on", action="append", default=[])
     ap.add_argument("results", nargs="+")
     args = ap.parse_args()
 
@@ -371,6 +376,45 @@ def main():
         table("8. The JVM rows on each Java runtime (time per call; listings per call; ratio adapter/bare)",
               header, rows)
         out["sections"]["runtimes"] = {"runtimes": [name for name, _ in runtimes], "rows": data}
+
+    # 9. What the operation statistics cost: the same rows built with and without them.
+    if args.stats_off and len(args.stats_off) == len(args.stats_on):
+        per_row = {}  # label -> ([time without], [time with], [ratio of the round])
+        for off_path, on_path in zip(args.stats_off, args.stats_on):
+            off, _ = load([off_path])
+            on, _ = load([on_path])
+            for key in sorted(set(off) & set(on)):
+                base, params, variant, level, threads = key
+                if variant == "bare" or level is not None:
+                    continue
+                a, b = on[key], off[key]
+                if threads > 1:
+                    # Thread rows: time per operation from the throughput.
+                    ta, tb = a.get("items_per_second"), b.get("items_per_second")
+                    if not ta or not tb:
+                        continue
+                    with_ns, without_ns = 1e9 / ta, 1e9 / tb
+                else:
+                    with_ns, without_ns = a["ns"], b["ns"]
+                label = base[len("BM_"):] + (f" {params}" if params else "") + (f" threads:{threads}" if threads > 1 else "")
+                entry = per_row.setdefault(label, ([], [], [], threads))
+                entry[0].append(without_ns)
+                entry[1].append(with_ns)
+                entry[2].append(with_ns / without_ns)
+        rows, data = [], []
+        for label, (without, with_, ratios, threads) in sorted(per_row.items()):
+            r = statistics.median(ratios)
+            judged = label.startswith(("mem_btdExists", "jvm_btdExists")) or threads == 15
+            rows.append([label, fmt_ns(statistics.median(without)), fmt_ns(statistics.median(with_)), fmt(r, 3),
+                         verdict(r, GOAL_STATS) if judged else ""])
+            data.append({"benchmark": label, "without_ns": statistics.median(without),
+                         "with_ns": statistics.median(with_), "ratio": r, "rounds": len(ratios)})
+            if judged:
+                goals[f"statistics {label} <= {GOAL_STATS}"] = verdict(r, GOAL_STATS)
+        table(f"9. Operation statistics: time per call with them over without, median of {len(args.stats_on)} "
+              f"alternating rounds (goal: btdExists and the 15-thread rows <= {GOAL_STATS})",
+              ["benchmark", "without", "with", "ratio", "goal"], rows)
+        out["sections"]["statistics"] = data
 
     missed = [k for k, v in goals.items() if v == "MISSED"]
     print()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <utility>
 
 #include "ZelException.hpp"
@@ -11,6 +12,7 @@
 #include "ZelLog.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelNameList.hpp"
+#include "ZelOperationStats.hpp"
 #include "ZelOperationTrace.hpp"
 #include "ZelSettingsMask.hpp"
 #include "ZelTrace.hpp"
@@ -29,6 +31,17 @@ using ZelMessageNumbers::iFatalCallFailure;
 
 constexpr const wchar_t* kBTDType = L"BusinessTransactionDefinition";
 
+// Counts the construction as failed when it unwinds.
+struct ConstructionFailureCount {
+    int iUncaught = std::uncaught_exceptions();
+    ConstructionFailureCount() = default;
+    ConstructionFailureCount(const ConstructionFailureCount&) = delete;
+    ConstructionFailureCount& operator=(const ConstructionFailureCount&) = delete;
+    ~ConstructionFailureCount() {
+        if (std::uncaught_exceptions() > iUncaught) zel::noteJvmConstruction(true);
+    }
+};
+
 // Call labels shared by several operations. The labels are the system's own texts, spelling
 // included ("ISRSerivce", "PolicyRespositoryManager"): hosts and their log analysis match them,
 // so they are never corrected.
@@ -43,6 +56,8 @@ constexpr const char* kServiceGetNamespace = "method_com_quarn_broker_isr_ISRSer
 
 ZelISRAdapterImpl::ZelISRAdapterImpl(const ZelWstring& brokerName)
     : ZelNamedLogSource(ZelWstring(L"ZelISRAdapterImpl")), iBrokerName(brokerName) {
+    zel::noteJvmConstruction(false);
+    const ConstructionFailureCount failureCount;
     const zel::LifecycleTrace trace(*this, "ZelISRAdapterImpl::ZelISRAdapterImpl");
     JavaCall call(trace);
     jobject instance = call.callStaticObject("ISRAdapter_getInstance", Null::Tested, JavaClass::ISRAdapter,
@@ -82,6 +97,7 @@ ZelISRAdapterImpl::~ZelISRAdapterImpl() {
 
 void ZelISRAdapterImpl::createService(const ZelWstring& name, const ZelWstring& nameSpace,
                                       const ZelWstring& document) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::createService, [&] {
     JavaTrace trace("ZelISRAdapterImpl::createService", name, nameSpace, document);
     JavaCall call(trace);
     jstring n = call.java(name);
@@ -90,9 +106,11 @@ void ZelISRAdapterImpl::createService(const ZelWstring& name, const ZelWstring& 
     jobject service = call.newObject(JavaClass::ISRService, JavaMethod::ISRService_init3, n, ns, d);
     call.callVoid("method_com_quarn_broker_isr_ISRAdapter_createService", iJavaAdapter.get(),
                   JavaMethod::ISRAdapter_createService, service);
+    });
 }
 
 std::vector<ZelISRService> ZelISRAdapterImpl::getServices() {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::getServices, [&] {
     static constexpr const char* kList = "method_com_quarn_broker_isr_ISRAdapter_getServicesWithoutDoc";
     JavaTrace trace("ZelISRAdapterImpl::getServices");
     JavaCall call(trace);
@@ -112,9 +130,11 @@ std::vector<ZelISRService> ZelISRAdapterImpl::getServices() {
         services.emplace_back(std::move(name), std::move(nameSpace), ZelWstring());
     }
     return services;
+    });
 }
 
 bool ZelISRAdapterImpl::getService(const ZelWstring& name, ZelISRService& service) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::getService, [&] {
     JavaTrace trace("ZelISRAdapterImpl::getService", name);
     JavaCall call(trace);
     jstring n = call.java(name);
@@ -139,9 +159,11 @@ bool ZelISRAdapterImpl::getService(const ZelWstring& name, ZelISRService& servic
     service = ZelISRService(serviceName, serviceNamespace, document);
     trace.result("true");
     return true;
+    });
 }
 
 bool ZelISRAdapterImpl::serviceExists(const ZelWstring& name, const ZelWstring& nameSpace) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::serviceExists, [&] {
     JavaTrace trace("ZelISRAdapterImpl::serviceExists", name, nameSpace);
     JavaCall call(trace);
     jstring n = call.java(name);
@@ -151,14 +173,17 @@ bool ZelISRAdapterImpl::serviceExists(const ZelWstring& name, const ZelWstring& 
                                          iJavaAdapter.get(), JavaMethod::ISRAdapter_serviceExists, service);
     trace.result(exists);
     return exists;
+    });
 }
 
 void ZelISRAdapterImpl::deleteService(const ZelWstring& name) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::deleteService, [&] {
     JavaTrace trace("ZelISRAdapterImpl::deleteService", name);
     JavaCall call(trace);
     jstring n = call.java(name);
     call.callVoid("method_com_quarn_broker_isr_ISRAdapter_deleteService", iJavaAdapter.get(),
                   JavaMethod::ISRAdapter_deleteService, n);
+    });
 }
 
 // ---- policies ----
@@ -184,6 +209,7 @@ void writePolicy(const JavaTrace& trace, jobject javaAdapter, JavaMethod adapter
 
 void ZelISRAdapterImpl::createPolicy(const ZelWstring& type, const ZelWstring& name,
                                      const ZelWstring& content, ZelWstring& uri) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::createPolicy, [&] {
     JavaTrace trace("ZelISRAdapterImpl::createPolicy", type, name, content);
     if (type.equals(kBTDType)) {
         static_cast<ZelISRAdapter&>(*this).createBTD(name, content, uri);
@@ -191,10 +217,12 @@ void ZelISRAdapterImpl::createPolicy(const ZelWstring& type, const ZelWstring& n
         writePolicy(trace, iJavaAdapter.get(), JavaMethod::ISRAdapter_createPolicy,
                     "PolicyRespositoryManager_createPolicy", type, name, content, uri);
     }
+    });
 }
 
 void ZelISRAdapterImpl::updatePolicy(const ZelWstring& type, const ZelWstring& name,
                                      const ZelWstring& content, ZelWstring& uri) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::updatePolicy, [&] {
     JavaTrace trace("ZelISRAdapterImpl::updatePolicy", type, name, content);
     if (type.equals(kBTDType)) {
         static_cast<ZelISRAdapter&>(*this).updateBTD(name, content, uri);
@@ -202,9 +230,11 @@ void ZelISRAdapterImpl::updatePolicy(const ZelWstring& type, const ZelWstring& n
         writePolicy(trace, iJavaAdapter.get(), JavaMethod::ISRAdapter_updatePolicy,
                     "PolicyRespositoryManager_updatePolicy", type, name, content, uri);
     }
+    });
 }
 
 bool ZelISRAdapterImpl::policyExists(const ZelWstring& type, const ZelWstring& name) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::policyExists, [&] {
     JavaTrace trace("ZelISRAdapterImpl::policyExists", type, name);
     if (type.equals(kBTDType)) {
         const bool exists = static_cast<ZelISRAdapter&>(*this).btdExists(name);
@@ -220,10 +250,12 @@ bool ZelISRAdapterImpl::policyExists(const ZelWstring& type, const ZelWstring& n
                                          JavaMethod::ISRAdapter_policyExists, policy);
     trace.result(exists ? 1 : 0);
     return exists;
+    });
 }
 
 void ZelISRAdapterImpl::getPolicy(const ZelWstring& type, const ZelWstring& name, ZelWstring& content,
                                   ZelWstring& uri) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::getPolicy, [&] {
     static constexpr const char* kLabel = "PolicyRespositoryManager_getPolicy";
     JavaTrace trace("ZelISRAdapterImpl::getPolicy", type, name);
     if (type.equals(kBTDType)) {
@@ -239,9 +271,11 @@ void ZelISRAdapterImpl::getPolicy(const ZelWstring& type, const ZelWstring& name
     uri = call.native(call.callObject<jstring>(kLabel, Null::Tested, policy, JavaMethod::ISRPolicy_getUri));
     content = call.native(
         call.callObject<jstring>(kLabel, Null::Tested, policy, JavaMethod::ISRPolicy_getDocument));
+    });
 }
 
 void ZelISRAdapterImpl::deletePolicy(const ZelWstring& type, const ZelWstring& name) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::deletePolicy, [&] {
     JavaTrace trace("ZelISRAdapterImpl::deletePolicy", type, name);
     if (type.equals(kBTDType)) {
         static_cast<ZelISRAdapter&>(*this).deleteBTD(name);
@@ -254,9 +288,11 @@ void ZelISRAdapterImpl::deletePolicy(const ZelWstring& type, const ZelWstring& n
     jobject policy = call.newObject(JavaClass::ISRPolicy, JavaMethod::ISRPolicy_init, t, n, empty);
     call.callVoid("PolicyRespositoryManager_deletePolicy", iJavaAdapter.get(),
                   JavaMethod::ISRAdapter_deletePolicy, policy);
+    });
 }
 
 std::vector<ZelWstring> ZelISRAdapterImpl::getPolicyNames(const ZelWstring& type, ZelWstring& names) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::getPolicyNames, [&] {
     static constexpr const char* kList = "method_com_quarn_broker_isr_ISRAdapter_getPoliciesWithoutDoc";
     JavaTrace trace("ZelISRAdapterImpl::getPolicyNames", type);
     if (type.equals(kBTDType)) return static_cast<ZelISRAdapter&>(*this).getBTDNames(names);
@@ -279,6 +315,7 @@ std::vector<ZelWstring> ZelISRAdapterImpl::getPolicyNames(const ZelWstring& type
         result.push_back(std::move(policyName));
     }
     return result;
+    });
 }
 
 // ---- business transaction definitions ----
@@ -301,18 +338,23 @@ void writeBTD(const JavaTrace& trace, jobject javaAdapter, JavaMethod adapterMet
 }  // namespace
 
 void ZelISRAdapterImpl::createBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::createBTD, [&] {
     JavaTrace trace("ZelISRAdapterImpl::createBTD", name, content);
     writeBTD(trace, iJavaAdapter.get(), JavaMethod::ISRAdapter_createBTD,
              "method_com_quarn_broker_isr_ISRAdapter_createBTD", name, content, uri);
+    });
 }
 
 void ZelISRAdapterImpl::updateBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::updateBTD, [&] {
     JavaTrace trace("ZelISRAdapterImpl::updateBTD", name, content);
     writeBTD(trace, iJavaAdapter.get(), JavaMethod::ISRAdapter_updateBTD,
              "method_com_quarn_broker_isr_ISRAdapter_updateBTD", name, content, uri);
+    });
 }
 
 bool ZelISRAdapterImpl::btdExists(const ZelWstring& name) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::btdExists, [&] {
     JavaTrace trace("ZelISRAdapterImpl::btdExists", name);
     JavaCall call(trace);
     jstring n = call.java(name);
@@ -320,9 +362,11 @@ bool ZelISRAdapterImpl::btdExists(const ZelWstring& name) {
                                          JavaMethod::ISRAdapter_btdExists, n);
     trace.result(exists ? 1 : 0);
     return exists;
+    });
 }
 
 void ZelISRAdapterImpl::getBTD(const ZelWstring& name, ZelWstring& content, ZelWstring& uri) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::getBTD, [&] {
     JavaTrace trace("ZelISRAdapterImpl::getBTD", name);
     JavaCall call(trace);
     jstring n = call.java(name);
@@ -335,17 +379,21 @@ void ZelISRAdapterImpl::getBTD(const ZelWstring& name, ZelWstring& content, ZelW
     content =
         call.native(call.callObject<jstring>("method_com_quarn_broker_isr_BTDDocument_getContent",
                                              Null::Tested, document, JavaMethod::BTDDocument_getContent));
+    });
 }
 
 void ZelISRAdapterImpl::deleteBTD(const ZelWstring& name) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::deleteBTD, [&] {
     JavaTrace trace("ZelISRAdapterImpl::deleteBTD", name);
     JavaCall call(trace);
     jstring n = call.java(name);
     call.callVoid("method_com_quarn_broker_isr_ISRAdapter_deleteBTD", iJavaAdapter.get(),
                   JavaMethod::ISRAdapter_deleteBTD, n);
+    });
 }
 
 void ZelISRAdapterImpl::listBTDs(std::vector<ZelWstring>& uris) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::listBTDs, [&] {
     JavaTrace trace("ZelISRAdapterImpl::listBTDs");
     JavaCall call(trace);
     auto array = call.callObject<jobjectArray>(kGetBTDs, Null::Tested, iJavaAdapter.get(),
@@ -363,9 +411,11 @@ void ZelISRAdapterImpl::listBTDs(std::vector<ZelWstring>& uris) {
         trace.trace("Adding URI to result", value);
         uris.push_back(std::move(value));
     }
+    });
 }
 
 std::vector<ZelWstring> ZelISRAdapterImpl::getBTDNames(ZelWstring& names) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::getBTDNames, [&] {
     JavaTrace trace("ZelISRAdapterImpl::getBTDNames");
     JavaCall call(trace);
     auto array = call.callObject<jobjectArray>(kGetBTDs, Null::Tested, iJavaAdapter.get(),
@@ -391,6 +441,7 @@ std::vector<ZelWstring> ZelISRAdapterImpl::getBTDNames(ZelWstring& names) {
     }
     zel::joinNames(names, result);
     return result;
+    });
 }
 
 // ---- repository settings, migration, message flows ----
@@ -400,6 +451,7 @@ std::vector<ZelWstring> ZelISRAdapterImpl::getBTDNames(ZelWstring& names) {
 void ZelISRAdapterImpl::setRepositoryDetails(const ZelWstring& first, const ZelWstring& second,
                                              const ZelWstring& third, bool flag, const ZelWstring& fourth,
                                              const ZelWstring& fifth, int number) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::setRepositoryDetails, [&] {
     // The settings can carry credentials: the entry record shows them masked, and a failure that
     // repeats them (in a Java exception's message, cause, trace text or inserts) carries the mask
     // in their place. A call that succeeds pays nothing for the second.
@@ -417,9 +469,11 @@ void ZelISRAdapterImpl::setRepositoryDetails(const ZelWstring& first, const ZelW
     } catch (const ZelException& failure) {
         zel::raiseScrubbed(failure, {&first, &second, &third, &fourth, &fifth});
     }
+    });
 }
 
 void ZelISRAdapterImpl::migratePoliciesFromISR() {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::migratePoliciesFromISR, [&] {
     JavaTrace trace("ZelISRAdapterImpl::migratePoliciesFromISR");
     JavaCall call(trace);
     jobject migration = call.callStaticObject("ISRMigration_getInstance", Null::Tested,
@@ -427,10 +481,12 @@ void ZelISRAdapterImpl::migratePoliciesFromISR() {
     // Only the call's exceptions matter; whether anything was migrated changes nothing here.
     call.callBoolean("method_com_quarn_broker_isr_migration_ISRMigration_migrateISR", migration,
                      JavaMethod::ISRMigration_migrateISR);
+    });
 }
 
 void ZelISRAdapterImpl::stopMessageFlow(const ZelWstring& first, const ZelWstring& second,
                                         const ZelWstring& third, const ZelWstring& fourth) {
+    return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::stopMessageFlow, [&] {
     JavaTrace trace("ZelISRAdapterImpl::stopMessageFlow", first, second, third, fourth);
     JavaCall call(trace);
     jstring a = call.java(first);
@@ -439,4 +495,5 @@ void ZelISRAdapterImpl::stopMessageFlow(const ZelWstring& first, const ZelWstrin
     jstring d = call.java(fourth);
     call.callStaticVoid("MessageFlowProxy_stopMessageFlow", JavaClass::MessageFlowProxy,
                         JavaMethod::MessageFlowProxy_stopMessageFlow, a, b, c, d);
+    });
 }

@@ -1,5 +1,6 @@
 #include "ZelRaise.hpp"
 
+#include "ZelOperationStats.hpp"
 #include "ZelTrace.hpp"
 #include "ZelUnreachable.hpp"
 
@@ -17,6 +18,7 @@ ZelExceptionDetails beginRaise(const RaiseRequest& request) {
 }
 
 void finishRaise(const RaiseRequest& request, const ZelExceptionDetails& details) {
+    noteRaised(request.messageNumber(), request.kind() == ExceptionKind::Fatal);
     raiseAs(request.kind(), details);
     throw ZelUnreachable(request.site().line, request.site().file);
 }

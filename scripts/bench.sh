@@ -3,7 +3,9 @@
 # executables) and prints the table of ratios; the table is also written as JSON to
 # build/release/bench/results.json. The JVM benchmarks run on the default JVM (JAVA_HOME, else the
 # JDK of the build) and again on a second Java runtime where it is installed (ZELISR_BENCH_SECOND_JVM,
-# default /usr/lib/jvm/temurin-25-jdk-amd64; empty: none), side by side in section 8.
+# default /usr/lib/jvm/temurin-25-jdk-amd64; empty: none), side by side in section 8. Section 9 sets
+# the rows the operation statistics could slow (btdExists on both registries, the thread rows) beside
+# the same build with the statistics compiled out (build/release-nostats), in alternating rounds.
 #   scripts/bench.sh                 the whole suite (about 10 minutes on 2 cores)
 #   scripts/bench.sh --quick         one short round of everything: a smoke run
 #   scripts/bench.sh ARGS...         ARGS go to both benchmark executables, e.g.
@@ -51,6 +53,29 @@ elif [ -n "$second" ]; then
   echo "no Java runtime at $second: the second runtime's JVM benchmarks are skipped" >&2
 fi
 
+# The statistics' cost: each round runs the build without them, then the build with them.
+stats_args=()
+if [ $# -eq 0 ]; then
+  cmake --preset release-nostats >/dev/null
+  cmake --build --preset release-nostats --target zelisr_bench_jvm zelisr_bench_memory -j "$jobs" >/dev/null
+  off=build/release-nostats/bench
+  stats_rounds=$((rounds * 2 + 1))
+  declare -A stats_filter=([zelisr_bench_memory]='BM_mem_btdExists/' [zelisr_bench_jvm]='BM_jvm_btdExists/adapter|BM_jvm_threads_')
+  for round in $(seq 1 "$stats_rounds"); do
+    for exe in zelisr_bench_memory zelisr_bench_jvm; do
+      for build in off on; do
+        dir="$out"; [ "$build" = off ] && dir="$off"
+        file="$out/stats-$build-$exe-$round.json"
+        echo "statistics' cost, round $round: $exe ($build)" >&2
+        "$dir/$exe" --zelisr_rounds=1 --benchmark_min_time="$min_time" --benchmark_out_format=json \
+          --benchmark_filter="${stats_filter[$exe]}" --benchmark_out="$file" >"$file.log" 2>&1 ||
+          { tail -n 20 "$file.log" >&2; exit 1; }
+        stats_args+=("--stats-$build" "$file")
+      done
+    done
+  done
+fi
+
 probe_args=()
 for n in "${probes[@]}"; do
   echo "measuring listing memory over $n records" >&2
@@ -58,4 +83,4 @@ for n in "${probes[@]}"; do
   probe_args+=(--probe "$out/probe-$n.jsonl")
 done
 
-python3 bench/report.py --out "$out/results.json" "${probe_args[@]}" "${runtime_args[@]}" "${results[@]}"
+python3 bench/report.py --out "$out/results.json" "${probe_args[@]}" "${runtime_args[@]}" "${stats_args[@]}" "${results[@]}"

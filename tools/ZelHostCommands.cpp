@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "ZelISRAdapter.hpp"
 #include "ZelISRAdapterStub.hpp"
 #include "ZelISRService.hpp"
+#include "ZelISRStats.hpp"
 #include "ZelJVM.hpp"
 #include "ZelWstring.hpp"
 
@@ -244,6 +246,17 @@ const std::vector<ZelHostCommand> kCommands = {
          }
          stub->reset();
          return ZelHostResult();
+     }},
+    {"stats", "", 0, 0, "calls, failures and latency of the operations called so far",
+     "One line per operation that has been called: calls, successes, failures, calls in flight\n"
+     "and latency percentiles; then the threads attached to the JVM, global references and\n"
+     "constructions. --format json gives the failures by kind and the times in nanoseconds\n",
+     "stats",
+     [](ZelHostContext&, const Arguments&) {
+         ZelHostResult result;
+         result.type = ZelHostResult::Type::Stats;
+         result.stats = std::make_shared<const ZelISRStats>(zelisrStats());
+         return result;
      }},
     {"help", "[command]", 0, 1, "list the commands, or one command's arguments and an example",
      "command: the command to explain", "help createBTD",

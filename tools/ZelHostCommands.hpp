@@ -2,7 +2,7 @@
 //
 // Every adapter operation is a command of the same name taking the operation's input arguments in
 // the interface's order; it gives back its results typed (ZelHostResult), which the executor
-// writes as text or JSON. check, reset, help and quit belong to the host itself.
+// writes as text or JSON. check, stats, reset, help and quit belong to the host itself.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 
 #include "ZelException.hpp"
 #include "ZelHostCheck.hpp"
+#include "ZelISRStats.hpp"
 
 namespace {
 
@@ -67,6 +68,42 @@ json checkJson(const ZelHostCheckReport& report) {
             {"summary", report.summary()}};
 }
 
+json statsJson(const ZelISRStats& stats) {
+    static constexpr const char* kRegistries[kZelISRRegistries] = {"inMemory", "jvmBacked"};
+    json operations = json::array();
+    for (unsigned r = 0; r < kZelISRRegistries; ++r) {
+        for (unsigned o = 0; o < kZelISROperations; ++o) {
+            const ZelISROperationStats& op = stats.operations[r][o];
+            if (op.calls == 0) continue;
+            json failures = json::object();
+            for (unsigned f = 0; f < kZelISRFailures; ++f) {
+                failures[zelisrFailureName(static_cast<ZelISRFailure>(f))] = op.failures[f];
+            }
+            operations.push_back({{"registry", kRegistries[r]},
+                                  {"operation", zelisrOperationName(static_cast<ZelISROperation>(o))},
+                                  {"calls", op.calls},
+                                  {"successes", op.successes},
+                                  {"failures", std::move(failures)},
+                                  {"inFlight", op.inFlight},
+                                  {"timedCalls", op.timedCalls},
+                                  {"totalNs", op.totalNanoseconds},
+                                  {"p50Ns", op.p50Nanoseconds},
+                                  {"p90Ns", op.p90Nanoseconds},
+                                  {"p99Ns", op.p99Nanoseconds},
+                                  {"p999Ns", op.p999Nanoseconds},
+                                  {"maxNs", op.maxNanoseconds}});
+        }
+    }
+    const ZelISRProcessStats& p = stats.process;
+    return {{"operations", std::move(operations)},
+            {"process",
+             {{"threadsAttached", p.threadsAttached},
+              {"threadsDetached", p.threadsDetached},
+              {"liveGlobalReferences", p.liveGlobalReferences},
+              {"jvmConstructions", p.jvmConstructions},
+              {"jvmConstructionFailures", p.jvmConstructionFailures}}}};
+}
+
 json resultJson(const ZelHostResult& result) {
     json out = {{"type", zelHostResultTypeName(result.type)}};
     switch (result.type) {
@@ -92,6 +129,9 @@ json resultJson(const ZelHostResult& result) {
             break;
         case ZelHostResult::Type::Check:
             if (result.check) out["check"] = checkJson(*result.check);
+            break;
+        case ZelHostResult::Type::Stats:
+            if (result.stats) out["stats"] = statsJson(*result.stats);
             break;
         case ZelHostResult::Type::None:
         case ZelHostResult::Type::String:

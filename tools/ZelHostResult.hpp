@@ -9,6 +9,7 @@
 #include <vector>
 
 struct ZelHostCheckReport;
+struct ZelISRStats;
 
 struct ZelHostResult {
     enum class Type {
@@ -19,6 +20,7 @@ struct ZelHostResult {
         Services,  // services; with hasFound, found first (getService)
         Text,      // text for a person to read (help)
         Check,     // the report of check
+        Stats,     // the operation statistics (stats)
     };
     struct Service {
         std::string name;
@@ -37,12 +39,14 @@ struct ZelHostResult {
     std::vector<Service> services;
     std::string text;
     std::shared_ptr<const ZelHostCheckReport> check;
+    std::shared_ptr<const ZelISRStats> stats;
     // A command that ran and has a result but failed all the same (check found something
     // missing): the reason, reported as its error after the result.
     std::string failure;
 };
 
-// The JSON name of a result type: "none", "string", "bool", "list", "services", "text", "check".
+// The JSON name of a result type: "none", "string", "bool", "list", "services", "text", "check",
+// "stats".
 const char* zelHostResultTypeName(ZelHostResult::Type type);
 
 // The text format: strings as "label: value" lines, booleans as true or false, lists one item a

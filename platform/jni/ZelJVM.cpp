@@ -107,3 +107,11 @@ JavaVM* ZelJVM::javaVM() noexcept {
 std::size_t ZelJVM::attachedThreadCount() noexcept {
     return zel::attachedThreads();
 }
+
+std::uint64_t ZelJVM::threadsAttachedEver() noexcept {
+    return zel::threadsAttachedEver();
+}
+
+std::uint64_t ZelJVM::threadsDetachedEver() noexcept {
+    return zel::threadsDetachedEver();
+}

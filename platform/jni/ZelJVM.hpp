@@ -71,6 +71,10 @@ public:
 
     /// \return how many threads this layer attached that have not ended yet.
     static std::size_t attachedThreadCount() noexcept;
+    /// \return how many threads this layer has attached since the process started.
+    static std::uint64_t threadsAttachedEver() noexcept;
+    /// \return how many of those it has detached when they ended.
+    static std::uint64_t threadsDetachedEver() noexcept;
 
 private:
     // The environment, attaching the thread if needed; detachAtEnd receives the JVM when the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <new>
 
 #if defined(_WIN32)
@@ -29,6 +30,9 @@ struct JniThreadState {
 
 thread_local JniThreadState tState{nullptr, nullptr, 0, false, false};
 std::atomic<std::size_t> gAttachedThreads{0};
+// Since the process started: threads this layer attached, and those its exit hook detached.
+std::atomic<std::uint64_t> gAttachedEver{0};
+std::atomic<std::uint64_t> gDetachedEver{0};
 
 // The thread's clean-up: frees the conversion buffer and detaches a thread that this layer
 // attached, if it is still attached now. Later calls on the thread see iExited.
@@ -42,6 +46,7 @@ void endThread(JniThreadState& state) noexcept {
         state.iAttachedVm = nullptr;
         detachIfAttached(vm);
         gAttachedThreads.fetch_sub(1, std::memory_order_relaxed);
+        gDetachedEver.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -110,9 +115,20 @@ std::size_t attachedThreads() noexcept {
     return gAttachedThreads.load(std::memory_order_relaxed);
 }
 
+std::uint64_t threadsAttachedEver() noexcept {
+    return gAttachedEver.load(std::memory_order_relaxed);
+}
+
+std::uint64_t threadsDetachedEver() noexcept {
+    return gDetachedEver.load(std::memory_order_relaxed);
+}
+
 void noteAttached(JavaVM* vm) noexcept {
     JniThreadState& state = tState;
-    if (state.iAttachedVm == nullptr) gAttachedThreads.fetch_add(1, std::memory_order_relaxed);
+    if (state.iAttachedVm == nullptr) {
+        gAttachedThreads.fetch_add(1, std::memory_order_relaxed);
+        gAttachedEver.fetch_add(1, std::memory_order_relaxed);
+    }
     state.iAttachedVm = vm;
 }
 

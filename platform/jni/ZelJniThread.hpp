@@ -12,6 +12,7 @@
 #include <jni.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace zel {
@@ -27,6 +28,9 @@ jchar* conversionBuffer(std::size_t units, std::unique_ptr<jchar[]>& oneOff);
 
 // Threads that this layer attached (and whose exit hook has not run yet).
 std::size_t attachedThreads() noexcept;
+// Threads this layer has attached, and detached at their end, since the process started.
+std::uint64_t threadsAttachedEver() noexcept;
+std::uint64_t threadsDetachedEver() noexcept;
 // Records that the calling thread was attached by this layer to vm, to be detached by its hook.
 void noteAttached(JavaVM* vm) noexcept;
 

@@ -12,6 +12,7 @@ std::atomic<bool> gOrLarger{false};  // count every size from gCountedSize on
 std::atomic<int> gCounted{0};
 thread_local void (*tDeallocationHook)() = nullptr;
 thread_local bool tInDeallocationHook = false;
+thread_local std::size_t tRefusedFrom = 0;
 
 void deallocate(void* memory) noexcept {
     if (tDeallocationHook != nullptr && !tInDeallocationHook) {
@@ -47,10 +48,15 @@ void setDeallocationHook(void (*hook)()) noexcept {
     tDeallocationHook = hook;
 }
 
+void refuseAllocationsFrom(std::size_t minimum) noexcept {
+    tRefusedFrom = minimum;
+}
+
 }  // namespace zeltest
 
 // The other forms of operator new and delete of the standard library come down to these.
 void* operator new(std::size_t size) {
+    if (tRefusedFrom != 0 && size >= tRefusedFrom) throw std::bad_alloc();
     if (gCounting.load(std::memory_order_acquire)) {
         const std::size_t counted = gCountedSize.load(std::memory_order_relaxed);
         if (size == counted || (size > counted && gOrLarger.load(std::memory_order_relaxed)))

@@ -19,4 +19,8 @@ int stopCountingAllocations() noexcept;
 // deallocation inside the hook does not call it again.
 void setDeallocationHook(void (*hook)()) noexcept;
 
+// While not 0, every allocation through the global operator new on the calling thread of at least
+// that many bytes throws std::bad_alloc: memory running out in the middle of an operation.
+void refuseAllocationsFrom(std::size_t minimum) noexcept;
+
 }  // namespace zeltest

@@ -78,6 +78,22 @@ TEST_F(ZelHostScriptingTest, JsonRecordsOfEveryResultKindOnTheInMemoryRegistry) 
              EXPECT_EQ(r.at("result").at("found"), false);
              EXPECT_EQ(r.at("result").at("services"), json::array());
          }},
+        // stats: the getBTD calls above, one found and one missing
+        {"stats", "stats", nullptr, nullptr,
+         [](const json& r) {
+             const json& stats = r.at("result").at("stats");
+             bool seen = false;
+             for (const json& op : stats.at("operations")) {
+                 if (op.at("registry") != "inMemory" || op.at("operation") != "getBTD") continue;
+                 seen = true;
+                 EXPECT_GE(op.at("successes").get<int>(), 1);
+                 EXPECT_GE(op.at("failures").at("store").get<int>(), 1);
+                 EXPECT_EQ(op.at("failures").at("knownJava"), 0);
+                 EXPECT_EQ(op.at("inFlight"), 0);
+             }
+             EXPECT_TRUE(seen) << stats.dump();
+             EXPECT_TRUE(stats.at("process").contains("threadsAttached"));
+         }},
         {"getService", nullptr, "usage", nullptr, {}},
         // none
         {"deleteBTD b1", "none", nullptr, nullptr, {}},
