@@ -24,7 +24,7 @@ TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 SKIP = ("min_time:", "iterations:", "repeats:")
 
 GOAL_JVM = 1.10
-GOAL_LIST = 1.10
+GOAL_LIST = 1.05
 GOAL_SCALE = 1.10  # a listing's per-element growth from 10^3 to 10^6: the adapter's over bare JNI's
 GOAL_MEM = 1.15
 GOAL_TRACE = 2.0
