@@ -18,33 +18,28 @@ enum class ZelISRRegistry : unsigned char {
 /// The number of registries, the first index of ZelISRStats::operations.
 constexpr unsigned kZelISRRegistries = 2;
 
-/// The 21 operations of ZelISRAdapter, the second index of ZelISRStats::operations.
-enum class ZelISROperation : unsigned char {
-    createPolicy,
-    updatePolicy,
-    policyExists,
-    getPolicy,
-    deletePolicy,
-    getPolicyNames,
-    createBTD,
-    updateBTD,
-    btdExists,
-    getBTD,
-    deleteBTD,
-    listBTDs,
-    getBTDNames,
-    setRepositoryDetails,
-    migratePoliciesFromISR,
-    createService,
-    getServices,
-    getService,
-    serviceExists,
-    deleteService,
-    stopMessageFlow,
-};
+/// The 21 operations of ZelISRAdapter in their order, each as X(name) with the name ZelISRAdapter
+/// gives it: the one list from which ZelISROperation, kZelISROperations and zelisrOperationName()
+/// come.
+#define ZEL_ISR_OPERATIONS(X)                                                                        \
+    X(createPolicy) X(updatePolicy) X(policyExists) X(getPolicy) X(deletePolicy) X(getPolicyNames)   \
+    X(createBTD) X(updateBTD) X(btdExists) X(getBTD) X(deleteBTD) X(listBTDs) X(getBTDNames)          \
+    X(setRepositoryDetails) X(migratePoliciesFromISR) X(createService) X(getServices) X(getService) \
+    X(serviceExists) X(deleteService) X(stopMessageFlow)
+
+/// \cond
+#define ZEL_ISR_OPERATION_ENUMERATOR(name) name,
+#define ZEL_ISR_OPERATION_ONE(name) +1
+/// \endcond
+
+/// The operations of ZelISRAdapter, the second index of ZelISRStats::operations.
+enum class ZelISROperation : unsigned char { ZEL_ISR_OPERATIONS(ZEL_ISR_OPERATION_ENUMERATOR) };
 
 /// The number of operations.
-constexpr unsigned kZelISROperations = 21;
+constexpr unsigned kZelISROperations = 0 ZEL_ISR_OPERATIONS(ZEL_ISR_OPERATION_ONE);
+
+#undef ZEL_ISR_OPERATION_ENUMERATOR
+#undef ZEL_ISR_OPERATION_ONE
 
 /// How a counted call failed, the index of ZelISROperationStats::failures.
 enum class ZelISRFailure : unsigned char {

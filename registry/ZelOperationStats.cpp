@@ -232,13 +232,9 @@ void zelisrResetStats() noexcept {
 }
 
 const char* zelisrOperationName(ZelISROperation operation) noexcept {
-    static constexpr const char* kNames[kZelISROperations] = {
-        "createPolicy",   "updatePolicy",   "policyExists",         "getPolicy",
-        "deletePolicy",   "getPolicyNames", "createBTD",            "updateBTD",
-        "btdExists",      "getBTD",         "deleteBTD",            "listBTDs",
-        "getBTDNames",    "setRepositoryDetails", "migratePoliciesFromISR", "createService",
-        "getServices",    "getService",     "serviceExists",        "deleteService",
-        "stopMessageFlow"};
+#define ZEL_ISR_OPERATION_NAME(name) #name,
+    static constexpr const char* kNames[kZelISROperations] = {ZEL_ISR_OPERATIONS(ZEL_ISR_OPERATION_NAME)};
+#undef ZEL_ISR_OPERATION_NAME
     const auto index = static_cast<unsigned>(operation);
     return index < kZelISROperations ? kNames[index] : "";
 }
