@@ -7,6 +7,8 @@ import com.quarn.broker.isr.ISRService;
 import com.quarn.broker.isr.migration.ISRMigration;
 import com.quarn.broker.plugin.RzException;
 import com.quarn.broker.plugin.RzRecoverableException;
+import java.lang.reflect.Method;
+import java.lang.reflect.Modifier;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.HashMap;
@@ -59,67 +61,55 @@ public final class Engine {
         }
     }
 
+    /**
+     * The classes of the Java contract whose calls a script can target. MessageFlowProxy is named, not
+     * loaded: one scripted jar leaves it out.
+     */
+    private static final List<Class<?>> CONTRACT = List.of(ISRAdapter.class, ISRPolicy.class, BTDDocument.class,
+            ISRService.class, ISRMigration.class, RzException.class);
+
     private static final Map<String, Target> TARGETS = targets();
 
-    private static final List<String> ARRAY_KEYS =
-            List.of("ISRAdapter.getBTDs", "ISRAdapter.getPoliciesWithoutDoc", "ISRAdapter.getServicesWithoutDoc");
+    /** The ISRAdapter methods that return an array of registry objects. */
+    private static final List<String> ARRAY_KEYS = arrayKeys();
 
+    /**
+     * Every public constructor ("Class.<init>") and public method ("Class.method") of the contract's
+     * classes, from the classes themselves: a new Java method is a target without a line here.
+     */
     private static Map<String, Target> targets() {
         Map<String, Target> t = new HashMap<>();
-        Target ctor = new Target(true, void.class);
-        Target none = new Target(false, void.class);
-        Target bool = new Target(false, boolean.class);
-        Target string = new Target(false, String.class);
-
-        t.put("ISRAdapter.getInstance", new Target(false, ISRAdapter.class));
         // The static initialiser of ISRAdapter: not recorded, only a callNative rule applies.
-        t.put("ISRAdapter.<clinit>", none);
-        for (String m : List.of("createPolicy", "getPolicy", "deletePolicy", "updatePolicy", "setRepositoryDetails",
-                "deleteService", "createService", "createBTD", "updateBTD", "deleteBTD", "getBTD")) {
-            t.put("ISRAdapter." + m, none);
+        t.put("ISRAdapter.<clinit>", new Target(false, void.class));
+        t.put("MessageFlowProxy.stopMessageFlow", new Target(false, void.class));
+        for (Class<?> c : CONTRACT) {
+            if (c.getConstructors().length > 0) {
+                t.put(c.getSimpleName() + ".<init>", new Target(true, void.class));
+            }
+            for (Method m : c.getDeclaredMethods()) {
+                if (!Modifier.isPublic(m.getModifiers()) || m.isSynthetic()) {
+                    continue;
+                }
+                Target target = new Target(false, m.getReturnType());
+                Target before = t.put(c.getSimpleName() + "." + m.getName(), target);
+                if (before != null && !before.equals(target)) {
+                    throw new IllegalStateException(c.getSimpleName() + "." + m.getName()
+                            + ": overloads with different return types cannot share a key");
+                }
+            }
         }
-        for (String m : List.of("policyExists", "serviceExists", "btdExists")) {
-            t.put("ISRAdapter." + m, bool);
-        }
-        t.put("ISRAdapter.getPolicyNames", string);
-        t.put("ISRAdapter.getPoliciesWithoutDoc", new Target(false, ISRPolicy[].class));
-        t.put("ISRAdapter.getServicesWithoutDoc", new Target(false, ISRService[].class));
-        t.put("ISRAdapter.getService", new Target(false, ISRService.class));
-        t.put("ISRAdapter.getBTDs", new Target(false, BTDDocument[].class));
-
-        t.put("ISRPolicy.<init>", ctor);
-        t.put("ISRPolicy.getName", string);
-        t.put("ISRPolicy.getUri", string);
-        t.put("ISRPolicy.getDocument", string);
-        t.put("ISRPolicy.validateContent", none);
-
-        t.put("BTDDocument.<init>", ctor);
-        t.put("BTDDocument.getName", string);
-        t.put("BTDDocument.getUri", string);
-        t.put("BTDDocument.getContent", string);
-
-        t.put("ISRService.<init>", ctor);
-        t.put("ISRService.getUri", string);
-        t.put("ISRService.getDocument", string);
-        t.put("ISRService.getName", string);
-        t.put("ISRService.getNamespace", string);
-
-        t.put("ISRMigration.getInstance", new Target(false, ISRMigration.class));
-        t.put("ISRMigration.migrateISR", bool);
-
-        for (String m : List.of("getFileName", "getMethodName", "getTraceText", "toLogString", "getMessageSource",
-                "getMessageKey", "getClassName")) {
-            t.put("RzException." + m, string);
-        }
-        t.put("RzException.getLineNumber", new Target(false, int.class));
-        t.put("RzException.getNativeMessageNumber", new Target(false, long.class));
-        t.put("RzException.getNativeExceptionHandle", new Target(false, long.class));
-        t.put("RzException.getInserts", new Target(false, Object[].class));
-        t.put("RzException.getNestedExceptions", new Target(false, RzException[].class));
-        t.put("RzException.isInternal", bool);
-
-        t.put("MessageFlowProxy.stopMessageFlow", none);
         return Collections.unmodifiableMap(t);
+    }
+
+    private static List<String> arrayKeys() {
+        List<String> keys = new ArrayList<>();
+        for (Method m : ISRAdapter.class.getDeclaredMethods()) {
+            if (Modifier.isPublic(m.getModifiers()) && m.getReturnType().isArray()) {
+                keys.add("ISRAdapter." + m.getName());
+            }
+        }
+        Collections.sort(keys);
+        return Collections.unmodifiableList(keys);
     }
 
     private Engine() {
