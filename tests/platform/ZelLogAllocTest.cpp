@@ -1,66 +1,22 @@
 // Writing records allocates nothing once a thread's scratch records have grown to fit. Counted by
-// replacing the global operator new, which is why this test has an executable of its own.
+// replacing the global operator new (zelisr_allocation_counter), which is why this test has an
+// executable of its own.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "ZelAllocationCounter.hpp"
 #include "ZelLog.hpp"
-
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// Clang's ThreadSanitizer runtime defines operator new itself, statically; there the test skips.
-#define ZEL_REPLACE_NEW 1
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#undef ZEL_REPLACE_NEW
-#endif
-#endif
-
-#if defined(ZEL_REPLACE_NEW)
-// GCC takes the free() below for a mismatch once it inlines the pair; here malloc and free do match.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t /*size*/) noexcept {
-    ::operator delete(memory);
-}
-void operator delete[](void* memory) noexcept {
-    ::operator delete(memory);
-}
-void operator delete[](void* memory, std::size_t /*size*/) noexcept {
-    ::operator delete(memory);
-}
-#endif
 
 namespace {
 
 // Allocations made while body runs.
 template <typename Body>
-long allocationsDuring(Body&& body) {
-    gAllocations.store(0);
-    gCounting.store(true);
+int allocationsDuring(Body&& body) {
+    zeltest::startCountingLargeAllocations(0);
     body();
-    gCounting.store(false);
-    return gAllocations.load();
+    return zeltest::stopCountingAllocations();
 }
 
 // Discards every record; a record of "outer" writes one nested record while it is received.
@@ -104,7 +60,7 @@ TEST(ZelLogAllocTest, RecordsCostNoAllocationInSteadyState) {
     };
     for (int i = 0; i < 3; ++i) writeRecords();  // grows the scratch records to fit
 
-    const long allocations = allocationsDuring([&] {
+    const int allocations = allocationsDuring([&] {
         for (int i = 0; i < 1000; ++i) writeRecords();
     });
     ZelLog::setSink(nullptr);

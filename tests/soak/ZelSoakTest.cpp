@@ -24,10 +24,11 @@
 // moves has moved between the end of the warm-up and the end of the run (all threads joined at
 // both points):
 //   - the blocks of the global operator new still live (this executable counts them,
-//     ZelNativeHeap.cpp; every native allocation of the library goes through operator new): within
-//     8 blocks for each record of the threads' models, which hold such blocks (a record's set of
-//     states and their contents) as the records come and go; at some hundred thousand operations
-//     a second, a leak of one block in a thousand operations exceeds that within the first second;
+//     ZelAllocationCounter.cpp; every native allocation of the library goes through operator
+//     new): within 8 blocks for each record of the threads' models, which hold such blocks (a
+//     record's set of states and their contents) as the records come and go; at some hundred
+//     thousand operations a second, a leak of one block in a thousand operations exceeds that
+//     within the first second;
 //   - the bridge's count of live global references (ZelJNI::liveGlobalRefs): the same;
 //   - the Java heap in use after two full collections: within max(2 MiB, 10%);
 //   - the live Java threads, and the threads that the bridge attached (ZelJVM::attachedThreadCount):
@@ -72,6 +73,7 @@
 #include <thread>
 #include <vector>
 
+#include "ZelAllocationCounter.hpp"
 #include "ZelCommonStartParameters.hpp"
 #include "ZelException.hpp"
 #include "ZelISRAdapter.hpp"
@@ -254,7 +256,7 @@ Memory memoryNow() {
     return {heap.used,
             heap.fixed,
             ZelJNI::liveGlobalRefs(),
-            zelsoak::liveBlocks(),
+            zeltest::liveBlocks(),
             javaThreads,
             ZelJVM::attachedThreadCount(),
             zelsoak::heapInUse(),
@@ -1059,25 +1061,25 @@ ZelISRAdapter* jvmAdapter(const wchar_t* broker) {
 // the library allocates and frees, through every form of operator new (a runtime's own nothrow
 // form need not come down to the plain one: AddressSanitizer's does not).
 TEST(ZelSoakTest, TheBlockCountSeesTheLibrarysBlocks) {
-    if (zelsoak::liveBlocks() < 0) GTEST_SKIP() << "operator new is not counted in this build";
+    if (zeltest::liveBlocks() < 0) GTEST_SKIP() << "operator new is not counted in this build";
     const std::string utf8(200, 'x');
-    const std::int64_t before = zelsoak::liveBlocks();
+    const std::int64_t before = zeltest::liveBlocks();
     {
         const ZelWstring text = ZelWstring::fromUtf8(utf8);  // allocated inside zelplatform
-        EXPECT_GT(zelsoak::liveBlocks(), before);
+        EXPECT_GT(zeltest::liveBlocks(), before);
     }
-    EXPECT_EQ(zelsoak::liveBlocks(), before);
+    EXPECT_EQ(zeltest::liveBlocks(), before);
 
     void* plain = ::operator new(16);
     void* nothrow = ::operator new(16, std::nothrow);
     void* aligned = ::operator new(64, std::align_val_t(64));
     void* array = ::operator new[](16, std::nothrow);
-    EXPECT_EQ(zelsoak::liveBlocks(), before + 4);
+    EXPECT_EQ(zeltest::liveBlocks(), before + 4);
     ::operator delete(plain);
     ::operator delete(nothrow, std::nothrow);
     ::operator delete(aligned, std::align_val_t(64));
     ::operator delete[](array);
-    EXPECT_EQ(zelsoak::liveBlocks(), before);
+    EXPECT_EQ(zeltest::liveBlocks(), before);
 }
 
 TEST(ZelSoakTest, ManyThreadsOfMixedOperationsWithInjectedFailuresStayCorrectAndBounded) {
@@ -1171,7 +1173,8 @@ TEST(ZelSoakTest, DestroyingTheAdapterAndAskingAgainLeavesNothingBehind) {
 
             if (round % 20 == 1) {
                 // Java has no instance to give: nothing is registered, no reference is kept.
-                ZelScript::failKnown("ISRAdapter.getInstance", kNoInstance, "no instance", {"getInstance"});
+                ZelScript::failKnown(zelcall::key(M::ISRAdapter_getInstance), kNoInstance, "no instance",
+                                     {"getInstance"});
                 try {
                     ZelISRAdapter::isrAdapter(L"b");
                     ADD_FAILURE() << "isrAdapter gave an adapter while Java had no instance";

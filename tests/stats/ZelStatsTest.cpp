@@ -100,6 +100,7 @@ TEST(StatsInMemory, ExactCountsOfSuccessesAndStoreFailuresFromSixteenThreads) {
 }
 
 TEST(StatsInMemory, AnExceptionOtherThanARaisedFailureCountsAsOther) {
+    if (zeltest::liveBlocks() < 0) GTEST_SKIP() << "operator new is not replaced in this build";
     ZelISRAdapterStub stub;
     const ZelWstring large(std::wstring(100000, L'x'));
     ZelWstring uri;

@@ -14,10 +14,10 @@
 #include "ZelHostCommands.hpp"
 #include "ZelHostCompletion.hpp"
 #include "ZelHostLineEditor.hpp"
+#include "ZelHostMockAdapter.hpp"
 #include "ZelHostOptions.hpp"
-#include "ZelISRAdapter.hpp"
 #include "ZelISRAdapterStub.hpp"
-#include "ZelISRService.hpp"
+#include "ZelTestText.hpp"
 #include "ZelWstring.hpp"
 
 namespace {
@@ -27,45 +27,8 @@ using ::testing::ElementsAre;
 using ::testing::Return;
 using ::testing::StrictMock;
 using ::testing::Throw;
-
-class MockAdapter : public ZelISRAdapter {
-public:
-    MOCK_METHOD(void, migratePoliciesFromISR, (), (override));
-    MOCK_METHOD(void, createPolicy, (const ZelWstring&, const ZelWstring&, const ZelWstring&, ZelWstring&),
-                (override));
-    MOCK_METHOD(void, updatePolicy, (const ZelWstring&, const ZelWstring&, const ZelWstring&, ZelWstring&),
-                (override));
-    MOCK_METHOD(bool, policyExists, (const ZelWstring&, const ZelWstring&), (override));
-    MOCK_METHOD(void, getPolicy, (const ZelWstring&, const ZelWstring&, ZelWstring&, ZelWstring&),
-                (override));
-    MOCK_METHOD(void, deletePolicy, (const ZelWstring&, const ZelWstring&), (override));
-    MOCK_METHOD(void, createBTD, (const ZelWstring&, const ZelWstring&, ZelWstring&), (override));
-    MOCK_METHOD(void, updateBTD, (const ZelWstring&, const ZelWstring&, ZelWstring&), (override));
-    MOCK_METHOD(bool, btdExists, (const ZelWstring&), (override));
-    MOCK_METHOD(void, getBTD, (const ZelWstring&, ZelWstring&, ZelWstring&), (override));
-    MOCK_METHOD(void, deleteBTD, (const ZelWstring&), (override));
-    MOCK_METHOD(void, listBTDs, (std::vector<ZelWstring>&), (override));
-    MOCK_METHOD(std::vector<ZelWstring>, getBTDNames, (ZelWstring&), (override));
-    MOCK_METHOD(std::vector<ZelWstring>, getPolicyNames, (const ZelWstring&, ZelWstring&), (override));
-    MOCK_METHOD(void, setRepositoryDetails,
-                (const ZelWstring&, const ZelWstring&, const ZelWstring&, bool, const ZelWstring&,
-                 const ZelWstring&, int),
-                (override));
-    MOCK_METHOD(void, createService, (const ZelWstring&, const ZelWstring&, const ZelWstring&), (override));
-    MOCK_METHOD(std::vector<ZelISRService>, getServices, (), (override));
-    MOCK_METHOD(bool, getService, (const ZelWstring&, ZelISRService&), (override));
-    MOCK_METHOD(bool, serviceExists, (const ZelWstring&, const ZelWstring&), (override));
-    MOCK_METHOD(void, deleteService, (const ZelWstring&), (override));
-    MOCK_METHOD(void, stopMessageFlow,
-                (const ZelWstring&, const ZelWstring&, const ZelWstring&, const ZelWstring&), (override));
-};
-
-std::vector<ZelWstring> wide(const std::vector<std::string>& names) {
-    std::vector<ZelWstring> result;
-    result.reserve(names.size());
-    for (const std::string& name : names) result.push_back(ZelWstring::fromUtf8(name));
-    return result;
-}
+using zeltest::Strings;
+using zeltest::wide;
 
 std::vector<std::string> commandNames(const std::string& prefix) {
     std::vector<std::string> names;
@@ -120,7 +83,8 @@ TEST(ZelHostCompletionTest, CommandNamesAndLinesWithNothingToComplete) {
 TEST(ZelHostCompletionTest, BTDNamesComeFromOneListingOfTheRegistry) {
     for (const char* command : {"getBTD", "updateBTD", "deleteBTD", "btdExists"}) {
         StrictMock<MockAdapter> registry;
-        EXPECT_CALL(registry, getBTDNames(_)).WillOnce(Return(wide({"orders", "invoices", "ordinals"})));
+        EXPECT_CALL(registry, getBTDNames(_))
+            .WillOnce(Return(wide(Strings{"orders", "invoices", "ordinals"})));
         ZelHostCompleter completer(registry);
         const std::string line = std::string(command) + " ordi";
         const ZelHostCompletionResult result = completer.complete(line);
@@ -129,7 +93,7 @@ TEST(ZelHostCompletionTest, BTDNamesComeFromOneListingOfTheRegistry) {
     }
 
     StrictMock<MockAdapter> registry;
-    EXPECT_CALL(registry, getBTDNames(_)).WillOnce(Return(wide({"orders", "invoices", "ordinals"})));
+    EXPECT_CALL(registry, getBTDNames(_)).WillOnce(Return(wide(Strings{"orders", "invoices", "ordinals"})));
     ZelHostCompleter completer(registry);
     const ZelHostCompletionResult result = completer.complete("getBTD or");
     EXPECT_EQ(result.replacement, "ord");
@@ -154,7 +118,7 @@ TEST(ZelHostCompletionTest, NamesThatNeedQuotesAreCompletedInQuotes) {
     for (const Case& c : cases) {
         StrictMock<MockAdapter> registry;
         EXPECT_CALL(registry, getBTDNames(_))
-            .WillOnce(Return(wide({"my order", "my offer", "grüße\n", "say \"hi\"", "@at"})));
+            .WillOnce(Return(wide(Strings{"my order", "my offer", "grüße\n", "say \"hi\"", "@at"})));
         ZelHostCompleter completer(registry);
         EXPECT_EQ(completer.complete("getBTD " + c.word).replacement, c.replacement) << c.word;
     }
@@ -181,7 +145,7 @@ TEST(ZelHostCompletionTest, PolicyTypesFromTheLinesNotedThenNamesOfThatType) {
 
     for (const char* command : {"updatePolicy", "policyExists", "getPolicy", "deletePolicy"}) {
         EXPECT_CALL(registry, getPolicyNames(ZelWstring(L"Rate Limit"), _))
-            .WillOnce(Return(wide({"r1", "r2"})));
+            .WillOnce(Return(wide(Strings{"r1", "r2"})));
         const ZelHostCompletionResult result = completer.complete(std::string(command) + " \"Rate Limit\" ");
         EXPECT_THAT(result.candidates, ElementsAre("r1", "r2")) << command;
     }

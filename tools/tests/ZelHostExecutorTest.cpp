@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -16,13 +17,28 @@
 #include "ZelException.hpp"
 #include "ZelHostExecutor.hpp"
 #include "ZelHostInput.hpp"
+#include "ZelHostMockAdapter.hpp"
 #include "ZelHostOutput.hpp"
 #include "ZelISRAdapter.hpp"
 #include "ZelISRAdapterStub.hpp"
 #include "ZelISRService.hpp"
+#include "ZelMessageNumbers.hpp"
 #include "ZelTempDirectory.hpp"
+#include "ZelTestText.hpp"
 
 namespace {
+
+using ::testing::_;
+using ::testing::DoAll;
+using ::testing::Eq;
+using ::testing::InSequence;
+using ::testing::IsEmpty;
+using ::testing::Return;
+using ::testing::SetArgReferee;
+using ::testing::StrictMock;
+using ::testing::Throw;
+using zeltest::Strings;
+using zeltest::wide;
 
 struct Outcome {
     std::string output;
@@ -538,125 +554,76 @@ constexpr const wchar_t* kTraceText =
     L"java.lang.IllegalStateException: store closed\r\n\tat Store.delete(Store.java:12)\n"
     L"\tat Adapter.deleteService(Adapter.java:40)\n";
 
-// Records every call with its arguments, answers with fixed results, and fails where told to.
-class RecordingAdapter : public ZelISRAdapter {
-public:
-    std::vector<std::string> calls;
+// A failure of deleteService as the registry raises one: the ordinary call failure with the
+// identifier as its insert and, when given, the trace text that a Java exception brought.
+ZelRecoverableException deleteServiceFailure(const wchar_t* identifier, const wchar_t* traceText = nullptr) {
+    ZelExceptionDetails details(__FILE__, __LINE__, "MockAdapter::deleteService", "test",
+                                ZelMessageNumbers::iCallFailure, 0);
+    details << identifier;
+    if (traceText != nullptr) details.setTraceText(traceText);
+    return ZelRecoverableException(details, 4);
+}
 
-    void migratePoliciesFromISR() override { record("migratePoliciesFromISR", {}); }
-    void createPolicy(const ZelWstring& type, const ZelWstring& name, const ZelWstring& content,
-                      ZelWstring& uri) override {
-        record("createPolicy", {type, name, content, uri});
-        uri = L"/u/created";
+TEST_F(ZelHostMockRegistryTest, EveryOperationGetsItsArgumentsInInterfaceOrder) {
+    StrictMock<MockAdapter> adapter;
+    const ZelWstring empty;
+    {
+        // Exactly these calls, in this order, with these arguments; out-parameters arrive empty
+        // unless the line gives them. reset makes no call: it works only on the in-memory registry.
+        const InSequence inOrder;
+        EXPECT_CALL(adapter, migratePoliciesFromISR());
+        EXPECT_CALL(adapter, createPolicy(wide("t"), wide("n"), wide("c"), Eq(empty)))
+            .WillOnce(SetArgReferee<3>(wide("/u/created")));
+        EXPECT_CALL(adapter, createPolicy(wide("t"), wide("n"), wide("c"), Eq(wide("/given"))))
+            .WillOnce(SetArgReferee<3>(wide("/u/created")));
+        EXPECT_CALL(adapter, updatePolicy(wide("t"), wide("n"), wide("c"), Eq(empty)))
+            .WillOnce(SetArgReferee<3>(wide("/u/updated")));
+        EXPECT_CALL(adapter, policyExists(wide("t"), wide("n"))).WillOnce(Return(true));
+        EXPECT_CALL(adapter, getPolicy(wide("t"), wide("n"), _, _))
+            .WillOnce(DoAll(SetArgReferee<2>(wide("<c/>")), SetArgReferee<3>(wide("/u/p"))));
+        EXPECT_CALL(adapter, deletePolicy(wide("t"), wide("n")));
+        EXPECT_CALL(adapter, createBTD(wide("n"), wide("c"), Eq(empty)))
+            .WillOnce(SetArgReferee<2>(wide("/u/b")));
+        EXPECT_CALL(adapter, createBTD(wide("n"), wide("c"), Eq(wide("/given"))))
+            .WillOnce(SetArgReferee<2>(wide("/u/b")));
+        EXPECT_CALL(adapter, updateBTD(wide("n"), wide("c"), Eq(empty)))
+            .WillOnce(SetArgReferee<2>(wide("/u/b2")));
+        EXPECT_CALL(adapter, btdExists(wide("n"))).WillOnce(Return(false));
+        EXPECT_CALL(adapter, getBTD(wide("n"), _, _))
+            .WillOnce(DoAll(SetArgReferee<1>(wide("<d/>")), SetArgReferee<2>(wide("/u/d"))));
+        EXPECT_CALL(adapter, deleteBTD(wide("n")));
+        EXPECT_CALL(adapter, listBTDs(IsEmpty())).WillOnce([](std::vector<ZelWstring>& uris) {
+            uris.push_back(wide("/u/1"));
+            uris.push_back(wide("/u/2"));
+        });
+        EXPECT_CALL(adapter, getBTDNames(Eq(empty)))
+            .WillOnce(DoAll(SetArgReferee<0>(wide("n1 n2")), Return(wide(Strings{"n1", "n2"}))));
+        EXPECT_CALL(adapter, getPolicyNames(wide("t"), Eq(empty)))
+            .WillOnce(DoAll(SetArgReferee<1>(wide("p1")), Return(wide(Strings{"p1"}))));
+        EXPECT_CALL(adapter,
+                    setRepositoryDetails(wide("a"), wide("b"), wide("c"), true, wide("d"), wide("e"), -1));
+        EXPECT_CALL(adapter, setRepositoryDetails(wide("a"), wide("b"), wide("c"), false, wide("d"),
+                                                  wide("e"), 2147483647));
+        EXPECT_CALL(adapter, createService(wide("s1"), wide("s2"), wide("s3")));
+        EXPECT_CALL(adapter, getServices())
+            .WillOnce(Return(std::vector<ZelISRService>{ZelISRService(L"svc", L"ns", L"<w/>"),
+                                                        ZelISRService(L"two words", L"", L"")}));
+        EXPECT_CALL(adapter, getService(wide("svc"), _))
+            .WillOnce([](const ZelWstring&, ZelISRService& service) {
+                service.iName = L"svc";
+                service.iNamespace = L"ns";
+                service.iDocument = L"<w/>";
+                return true;
+            });
+        EXPECT_CALL(adapter, getService(wide("absent"), _)).WillOnce(Return(false));
+        EXPECT_CALL(adapter, serviceExists(wide("s1"), wide("s2"))).WillOnce(Return(true));
+        EXPECT_CALL(adapter, deleteService(wide("svc")));
+        EXPECT_CALL(adapter, stopMessageFlow(wide("f1"), wide("f2"), wide("f3"), wide("f4")));
+        // Failures that are not the library's own: a standard exception, and anything else.
+        EXPECT_CALL(adapter, deleteService(wide("std")))
+            .WillOnce(Throw(std::runtime_error("service store unavailable")));
+        EXPECT_CALL(adapter, deleteService(wide("odd"))).WillOnce(Throw(42));
     }
-    void updatePolicy(const ZelWstring& type, const ZelWstring& name, const ZelWstring& content,
-                      ZelWstring& uri) override {
-        record("updatePolicy", {type, name, content, uri});
-        uri = L"/u/updated";
-    }
-    bool policyExists(const ZelWstring& type, const ZelWstring& name) override {
-        record("policyExists", {type, name});
-        return true;
-    }
-    void getPolicy(const ZelWstring& type, const ZelWstring& name, ZelWstring& content,
-                   ZelWstring& uri) override {
-        record("getPolicy", {type, name});
-        content = L"<c/>";
-        uri = L"/u/p";
-    }
-    void deletePolicy(const ZelWstring& type, const ZelWstring& name) override {
-        record("deletePolicy", {type, name});
-    }
-    void createBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) override {
-        record("createBTD", {name, content, uri});
-        uri = L"/u/b";
-    }
-    void updateBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) override {
-        record("updateBTD", {name, content, uri});
-        uri = L"/u/b2";
-    }
-    bool btdExists(const ZelWstring& name) override {
-        record("btdExists", {name});
-        return false;
-    }
-    void getBTD(const ZelWstring& name, ZelWstring& content, ZelWstring& uri) override {
-        record("getBTD", {name});
-        content = L"<d/>";
-        uri = L"/u/d";
-    }
-    void deleteBTD(const ZelWstring& name) override { record("deleteBTD", {name}); }
-    void listBTDs(std::vector<ZelWstring>& uris) override {
-        record("listBTDs", {});
-        uris.emplace_back(L"/u/1");
-        uris.emplace_back(L"/u/2");
-    }
-    std::vector<ZelWstring> getBTDNames(ZelWstring& names) override {
-        record("getBTDNames", {names});
-        names = L"n1 n2";
-        return {L"n1", L"n2"};
-    }
-    std::vector<ZelWstring> getPolicyNames(const ZelWstring& type, ZelWstring& names) override {
-        record("getPolicyNames", {type, names});
-        names = L"p1";
-        return {L"p1"};
-    }
-    void setRepositoryDetails(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third,
-                              bool flag, const ZelWstring& fourth, const ZelWstring& fifth,
-                              int number) override {
-        record("setRepositoryDetails", {first, second, third, flag ? L"true" : L"false", fourth, fifth,
-                                        ZelWstring::fromUtf8(std::to_string(number))});
-    }
-    void createService(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third) override {
-        record("createService", {first, second, third});
-    }
-    std::vector<ZelISRService> getServices() override {
-        record("getServices", {});
-        return {ZelISRService(L"svc", L"ns", L"<w/>"), ZelISRService(L"two words", L"", L"")};
-    }
-    bool getService(const ZelWstring& identifier, ZelISRService& service) override {
-        record("getService", {identifier});
-        if (identifier.equals(L"absent")) return false;
-        service.iName = L"svc";
-        service.iNamespace = L"ns";
-        service.iDocument = L"<w/>";
-        return true;
-    }
-    bool serviceExists(const ZelWstring& first, const ZelWstring& second) override {
-        record("serviceExists", {first, second});
-        return true;
-    }
-    void deleteService(const ZelWstring& identifier) override {
-        record("deleteService", {identifier});
-        if (identifier.equals(L"std")) throw std::runtime_error("service store unavailable");
-        if (identifier.equals(L"odd")) throw 42;
-        if (identifier.equals(L"nomemory")) throw std::bad_alloc();
-        if (identifier.equals(L"traced") || identifier.equals(L"untraced")) {
-            ZelExceptionDetails details(__FILE__, __LINE__, "RecordingAdapter::deleteService", "test",
-                                        0xC0000E75u, 0);
-            details << identifier;
-            if (identifier.equals(L"traced")) details.setTraceText(kTraceText);
-            throw ZelRecoverableException(details, 0);
-        }
-    }
-    void stopMessageFlow(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third,
-                         const ZelWstring& fourth) override {
-        record("stopMessageFlow", {first, second, third, fourth});
-    }
-
-private:
-    void record(const char* operation, const std::vector<ZelWstring>& arguments) {
-        std::string call = std::string(operation) + "(";
-        for (std::size_t i = 0; i < arguments.size(); ++i) call += (i ? "," : "") + arguments[i].toUtf8();
-        calls.push_back(call + ")");
-    }
-};
-
-TEST(ZelHostCommandTableTest, EveryOperationGetsItsArgumentsInInterfaceOrder) {
-    // The fake becomes the registered adapter while it lives; the process-wide one goes first so
-    // that nothing is left behind unregistered.
-    ZelCommonStartParameters::containerInfo().setContainerKind(1);
-    delete ZelISRAdapter::isrAdapter();
-    RecordingAdapter adapter;
 
     ZelHostExecutorOptions options;
     options.echo = true;
@@ -690,36 +657,6 @@ TEST(ZelHostCommandTableTest, EveryOperationGetsItsArgumentsInInterfaceOrder) {
                                   "deleteService odd\n"
                                   "reset\n",
                                   options);
-    const std::vector<std::string> expectedCalls = {
-        "migratePoliciesFromISR()",
-        "createPolicy(t,n,c,)",
-        "createPolicy(t,n,c,/given)",
-        "updatePolicy(t,n,c,)",
-        "policyExists(t,n)",
-        "getPolicy(t,n)",
-        "deletePolicy(t,n)",
-        "createBTD(n,c,)",
-        "createBTD(n,c,/given)",
-        "updateBTD(n,c,)",
-        "btdExists(n)",
-        "getBTD(n)",
-        "deleteBTD(n)",
-        "listBTDs()",
-        "getBTDNames()",
-        "getPolicyNames(t,)",
-        "setRepositoryDetails(a,b,c,true,d,e,-1)",
-        "setRepositoryDetails(a,b,c,false,d,e,2147483647)",
-        "createService(s1,s2,s3)",
-        "getServices()",
-        "getService(svc)",
-        "getService(absent)",
-        "serviceExists(s1,s2)",
-        "deleteService(svc)",
-        "stopMessageFlow(f1,f2,f3,f4)",
-        "deleteService(std)",
-        "deleteService(odd)",
-    };
-    EXPECT_EQ(adapter.calls, expectedCalls);
     expectTranscript(
         run.output,
         "> migratePoliciesFromISR\nok\n"
@@ -750,21 +687,29 @@ TEST(ZelHostCommandTableTest, EveryOperationGetsItsArgumentsInInterfaceOrder) {
         "> deleteService std\nerror: service store unavailable\n"
         "> deleteService odd\nerror: unknown failure\n"
         "> reset\nerror: reset works only on the in-memory registry\n",
-        "recording adapter");
+        "scripted registry");
     EXPECT_EQ(run.status, 1);
 }
 
-TEST(ZelHostVerboseTest, AFailingCommandsTraceTextFollowsItsErrorLineUnderVerbose) {
-    ZelCommonStartParameters::containerInfo().setContainerKind(1);
-    delete ZelISRAdapter::isrAdapter();
-    RecordingAdapter adapter;
+TEST_F(ZelHostMockRegistryTest, AFailingCommandsTraceTextFollowsItsErrorLineUnderVerbose) {
+    StrictMock<MockAdapter> adapter;
+    // The script runs twice, without and with --verbose.
+    EXPECT_CALL(adapter, deleteService(wide("traced")))
+        .Times(2)
+        .WillRepeatedly(Throw(deleteServiceFailure(L"traced", kTraceText)));
+    EXPECT_CALL(adapter, deleteService(wide("untraced")))
+        .Times(2)
+        .WillRepeatedly(Throw(deleteServiceFailure(L"untraced")));
+    EXPECT_CALL(adapter, deleteService(wide("std")))
+        .Times(2)
+        .WillRepeatedly(Throw(std::runtime_error("service store unavailable")));
     const std::string script = "deleteService traced\ndeleteService untraced\ndeleteService std\n";
     const std::string errors =
         "> deleteService traced\n"
-        "error: 0xC0000E75L RecordingAdapter::deleteService: \"traced\"\n";
+        "error: 0xC0000E75L MockAdapter::deleteService: \"traced\"\n";
     const std::string rest =
         "> deleteService untraced\n"
-        "error: 0xC0000E75L RecordingAdapter::deleteService: \"untraced\"\n"
+        "error: 0xC0000E75L MockAdapter::deleteService: \"untraced\"\n"
         "> deleteService std\n"
         "error: service store unavailable\n";
 
@@ -783,10 +728,14 @@ TEST(ZelHostVerboseTest, AFailingCommandsTraceTextFollowsItsErrorLineUnderVerbos
 
 // Running out of memory is the host's failure, not the command's: the run stops at that line,
 // and the caller learns which line it was.
-TEST(ZelHostOutOfMemoryTest, AnAllocationFailureEndsTheRunWithItsLineNumber) {
-    ZelCommonStartParameters::containerInfo().setContainerKind(1);
-    delete ZelISRAdapter::isrAdapter();
-    RecordingAdapter adapter;
+TEST_F(ZelHostMockRegistryTest, AnAllocationFailureEndsTheRunWithItsLineNumber) {
+    // The line after the failure makes no call: the strict mock fails the test if it does.
+    StrictMock<MockAdapter> adapter;
+    {
+        const InSequence inOrder;
+        EXPECT_CALL(adapter, btdExists(wide("a"))).WillOnce(Return(false));
+        EXPECT_CALL(adapter, deleteService(wide("nomemory"))).WillOnce(Throw(std::bad_alloc()));
+    }
     std::ostringstream out;
     ZelHostExecutor executor(adapter, out);
     std::istringstream in("btdExists a\n# comment\ndeleteService nomemory\nbtdExists b\n");
@@ -797,7 +746,6 @@ TEST(ZelHostOutOfMemoryTest, AnAllocationFailureEndsTheRunWithItsLineNumber) {
         line = e.lineNumber();
     }
     EXPECT_EQ(line, 3u);
-    EXPECT_EQ(adapter.calls, (std::vector<std::string>{"btdExists(a)", "deleteService(nomemory)"}));
     EXPECT_EQ(out.str(), "false\n") << "no error line: the failure is not the command's";
 }
 

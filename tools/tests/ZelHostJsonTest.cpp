@@ -1,20 +1,30 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ZelCommonStartParameters.hpp"
+#include "ZelException.hpp"
 #include "ZelHostCommands.hpp"
 #include "ZelHostExecutor.hpp"
 #include "ZelHostJsonSupport.hpp"
+#include "ZelHostMockAdapter.hpp"
 #include "ZelISRAdapter.hpp"
 #include "ZelISRAdapterStub.hpp"
+#include "ZelMessageNumbers.hpp"
+#include "ZelTestText.hpp"
 
 namespace {
 
 using nlohmann::json;
+using ::testing::Return;
+using ::testing::StrictMock;
+using ::testing::Throw;
+using zeltest::wide;
 
 class ZelHostScriptingTest : public ::testing::Test {
 protected:
@@ -129,6 +139,36 @@ TEST_F(ZelHostScriptingTest, JsonRecordsOfEveryResultKindOnTheInMemoryRegistry) 
         {"check", nullptr, "host", nullptr, {}},
     };
     EXPECT_EQ(zelHostExpectJsonRecords(*iStub, cases), 1);
+}
+
+// The registry's own failures keep their kind in the record, fatal apart from recoverable, with
+// their number, function and inserts; the run goes on after each.
+TEST_F(ZelHostMockRegistryTest, JsonRecordsOfTheRegistrysOwnFailuresKeepTheirKind) {
+    const auto details = [](const char* function, std::uint32_t number) {
+        ZelExceptionDetails result(__FILE__, __LINE__, function, "test", number, 0);
+        result << "b1";
+        return result;
+    };
+    StrictMock<MockAdapter> adapter;
+    EXPECT_CALL(adapter, btdExists(wide("b1")))
+        .WillOnce(Throw(
+            ZelFatalException(details("MockAdapter::btdExists", ZelMessageNumbers::iFatalCallFailure), 3)))
+        .WillOnce(Return(true));
+    EXPECT_CALL(adapter, deleteBTD(wide("b1")))
+        .WillOnce(Throw(
+            ZelRecoverableException(details("MockAdapter::deleteBTD", ZelMessageNumbers::iCallFailure), 4)));
+    const auto namesItsCall = [](const char* function) {
+        return [function](const json& r) {
+            EXPECT_EQ(r.at("error").at("function"), function);
+            EXPECT_EQ(r.at("error").at("inserts"), json({"b1"}));
+        };
+    };
+    const std::vector<ZelHostJsonCase> cases = {
+        {"btdExists b1", nullptr, "fatal", "0xC0000E76", namesItsCall("MockAdapter::btdExists")},
+        {"deleteBTD b1", nullptr, "recoverable", "0xC0000E75", namesItsCall("MockAdapter::deleteBTD")},
+        {"btdExists b1", "bool", nullptr, nullptr, {}},
+    };
+    EXPECT_EQ(zelHostExpectJsonRecords(adapter, cases), 1);
 }
 
 struct Streams {
