@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "ZelISRCatalogueTable.hpp"
 #include "ZelJniManager.hpp"
 #include "ZelJniScope.hpp"
 #include "ZelWstring.hpp"
+#include "jvm/ZelISRCatalogueTable.hpp"
 
 namespace {
 

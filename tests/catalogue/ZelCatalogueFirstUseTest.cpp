@@ -12,13 +12,13 @@
 
 #include "ZelCaptureSink.hpp"
 #include "ZelCatalogueTestSupport.hpp"
-#include "ZelISRAdapterJniManager.hpp"
 #include "ZelException.hpp"
 #include "ZelJNI.hpp"
 #include "ZelJVM.hpp"
 #include "ZelJniScope.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelTestJvm.hpp"
+#include "jvm/ZelISRAdapterJniManager.hpp"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "ZelCommonStartParameters.hpp"
 #include "ZelISRAdapter.hpp"
 #include "ZelISRAdapterImpl.hpp"
-#include "ZelISRAdapterJniManager.hpp"
 #include "ZelJNI.hpp"
 #include "ZelJniScope.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelTestJvm.hpp"
+#include "jvm/ZelISRAdapterJniManager.hpp"
 
 namespace {
 

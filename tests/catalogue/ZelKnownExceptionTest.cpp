@@ -11,13 +11,13 @@
 #include "ZelCaptureSink.hpp"
 #include "ZelCatalogueTestSupport.hpp"
 #include "ZelException.hpp"
-#include "ZelISRAdapterJniManager.hpp"
 #include "ZelJNI.hpp"
 #include "ZelJniReturn.hpp"
 #include "ZelJniScope.hpp"
 #include "ZelJvmFixture.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelTestJvm.hpp"
+#include "jvm/ZelISRAdapterJniManager.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "ZelISRCatalogueTable.hpp"
+#include "jvm/ZelISRCatalogueTable.hpp"
 
 namespace {
 

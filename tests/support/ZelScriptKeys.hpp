@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "ZelISRCatalogueTable.hpp"
+#include "jvm/ZelISRCatalogueTable.hpp"
 
 namespace zelcall {
 

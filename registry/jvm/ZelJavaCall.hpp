@@ -15,13 +15,13 @@
 #include <string>
 #include <type_traits>
 
-#include "ZelISRAdapterJniManager.hpp"
 #include "ZelJVM.hpp"
 #include "ZelJniScope.hpp"
 #include "ZelOperationTrace.hpp"
 #include "ZelRaise.hpp"
 #include "ZelRaising.hpp"
 #include "ZelWstring.hpp"
+#include "jvm/ZelISRAdapterJniManager.hpp"
 
 class ZelJniReturn;
 

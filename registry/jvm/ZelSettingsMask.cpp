@@ -1,4 +1,4 @@
-#include "ZelSettingsMask.hpp"
+#include "jvm/ZelSettingsMask.hpp"
 
 #include <algorithm>
 #include <memory>

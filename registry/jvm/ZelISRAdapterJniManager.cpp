@@ -1,4 +1,4 @@
-#include "ZelISRAdapterJniManager.hpp"
+#include "jvm/ZelISRAdapterJniManager.hpp"
 
 #include <cstdio>
 

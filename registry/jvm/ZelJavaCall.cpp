@@ -1,4 +1,4 @@
-#include "ZelJavaCall.hpp"
+#include "jvm/ZelJavaCall.hpp"
 
 #include <cstdint>
 #include <string>

@@ -6,16 +6,16 @@
 #include <utility>
 
 #include "ZelException.hpp"
-#include "ZelISRAdapterJniManager.hpp"
-#include "ZelJavaCall.hpp"
 #include "ZelJniReturn.hpp"
 #include "ZelLog.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelNameList.hpp"
 #include "ZelOperationStats.hpp"
 #include "ZelOperationTrace.hpp"
-#include "ZelSettingsMask.hpp"
 #include "ZelTrace.hpp"
+#include "jvm/ZelISRAdapterJniManager.hpp"
+#include "jvm/ZelJavaCall.hpp"
+#include "jvm/ZelSettingsMask.hpp"
 
 using zel::JavaCall;
 using zel::JavaClass;

@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "ZelISRCatalogueTable.hpp"
 #include "ZelJniManager.hpp"
 #include "ZelJniScope.hpp"
 #include "ZelMutex.hpp"
 #include "ZelWstring.hpp"
+#include "jvm/ZelISRCatalogueTable.hpp"
 
 class ZelJniReturn;
 
