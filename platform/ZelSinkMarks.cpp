@@ -1,7 +1,8 @@
 #include "ZelSinkMarks.hpp"
 
-#include <new>
 #include <thread>
+
+#include "ZelThreadBlocks.hpp"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -13,7 +14,7 @@
 
 namespace {
 
-std::atomic<ZelSinkMarks*> gBlocks{nullptr};
+ZelThreadBlocks<ZelSinkMarks> gBlocks;
 
 #if defined(__linux__)
 long membarrier(int command) noexcept {
@@ -49,11 +50,17 @@ void processBarrier() noexcept {
 }
 
 // 0 until asked; then 1 when each writer passes the barrier itself, 2 when setSink does it for
-// all. Asked before each block is made (and answered once), so that every block carries the same
+// all. Asked as each block is made (and answered once), so that every block carries the same
 // answer; without a static's guard, which a child of fork could find held for ever.
 std::atomic<int> gFence{0};
 
-bool writersFence() noexcept {
+bool inside(const ZelSinkMark& mark, std::memory_order order) noexcept {
+    return mark.load(order) % 2 != 0;
+}
+
+}  // namespace
+
+bool zelSinkMarksWritersFence() noexcept {
     int answer = gFence.load(std::memory_order_acquire);
     if (answer == 0) {
         int expected = 0;
@@ -63,33 +70,12 @@ bool writersFence() noexcept {
     return answer == 1;
 }
 
-bool inside(const ZelSinkMark& mark, std::memory_order order) noexcept {
-    return mark.load(order) % 2 != 0;
-}
-
-}  // namespace
-
 ZelSinkMarks* zelSinkMarksTake() noexcept {
-    for (ZelSinkMarks* marks = gBlocks.load(); marks != nullptr; marks = marks->iNext) {
-        bool taken = false;
-        if (!marks->iTaken.load(std::memory_order_relaxed) &&
-            marks->iTaken.compare_exchange_strong(taken, true)) {
-            return marks;
-        }
-    }
-    const bool fence = writersFence();
-    auto* marks = new (std::nothrow) ZelSinkMarks();
-    if (marks == nullptr) return nullptr;
-    marks->iFence = fence;
-    ZelSinkMarks* head = gBlocks.load();
-    do {
-        marks->iNext = head;
-    } while (!gBlocks.compare_exchange_weak(head, marks));
-    return marks;
+    return gBlocks.take();
 }
 
 void zelSinkMarksGiveBack(ZelSinkMarks* marks) noexcept {
-    marks->iTaken.store(false, std::memory_order_release);
+    ZelThreadBlocks<ZelSinkMarks>::giveBack(marks);
 }
 
 bool zelSinkMarksInside(const ZelSinkMarks& marks) noexcept {
@@ -102,25 +88,24 @@ bool zelSinkMarksInside(const ZelSinkMarks& marks) noexcept {
 void zelSinkMarksWait() noexcept {
     // A block made from here on reads the new sink: its thread made it, then entered.
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    ZelSinkMarks* first = gBlocks.load();
-    if (first == nullptr) return;
-    if (!first->iFence) processBarrier();
-    for (ZelSinkMarks* marks = first; marks != nullptr; marks = marks->iNext) {
-        for (const ZelSinkMark& mark : marks->iMarks) {
+    // Every block carries the same answer (none made yet: 0, and no writer to wait for).
+    if (gFence.load(std::memory_order_acquire) == 2) processBarrier();
+    gBlocks.forEach([](const ZelSinkMarks& marks) {
+        for (const ZelSinkMark& mark : marks.iMarks) {
             const std::uint64_t count = mark.load(std::memory_order_acquire);
             if (count % 2 == 0) continue;
             while (mark.load(std::memory_order_acquire) == count) std::this_thread::yield();
         }
-    }
+    });
 }
 
 void zelSinkMarksForgetOthers(const ZelSinkMarks* self) noexcept {
-    for (ZelSinkMarks* marks = gBlocks.load(); marks != nullptr; marks = marks->iNext) {
-        if (marks == self) continue;
-        for (ZelSinkMark& mark : marks->iMarks) {
+    gBlocks.forEach([self](ZelSinkMarks& marks) {
+        if (&marks == self) return;
+        for (ZelSinkMark& mark : marks.iMarks) {
             if (inside(mark, std::memory_order_relaxed)) mark.fetch_add(1, std::memory_order_relaxed);
         }
-        marks->iBeyond = 0;
-        marks->iTaken.store(false, std::memory_order_relaxed);
-    }
+        marks.iBeyond = 0;
+        marks.iTaken.store(false, std::memory_order_relaxed);
+    });
 }

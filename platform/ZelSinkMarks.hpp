@@ -13,7 +13,7 @@
 // one.
 //
 // Blocks are never freed: a thread that ends gives its block back for the next thread to take, and
-// setSink walks the list without a lock.
+// setSink walks the list without a lock (ZelThreadBlocks).
 #pragma once
 
 #include <atomic>
@@ -22,11 +22,14 @@
 
 using ZelSinkMark = std::atomic<std::uint64_t>;
 
+// Whether each writer passes the barrier itself (the system cannot make every thread pass one).
+bool zelSinkMarksWritersFence() noexcept;
+
 struct alignas(64) ZelSinkMarks {
     static constexpr std::size_t kSlots = 4;
     ZelSinkMark iMarks[kSlots + 1] = {};  // the last: records beyond the slots
     unsigned iBeyond = 0;                 // records beyond the slots in the sink (they nest)
-    bool iFence = true;                   // each writer passes the barrier itself
+    bool iFence = zelSinkMarksWritersFence();  // each writer passes the barrier itself
     std::atomic<bool> iTaken{true};
     ZelSinkMarks* iNext = nullptr;  // the list of every block, newest first
 };

@@ -1,7 +1,8 @@
 // A list of per-thread blocks that outlive their thread: a thread takes a free block or a new
 // one, writes only its own, and gives it back when it ends; the next thread to take it carries
 // on from what it holds. Blocks are never freed, so a reader walks the list without a lock while
-// threads come and go (the same scheme as ZelSinkMarks).
+// threads come and go. The sink's marks of writes in progress and the operation statistics keep
+// their per-thread blocks so.
 //
 // Block needs: std::atomic<bool> iTaken (true when made) and Block* iNext.
 #pragma once
