@@ -55,14 +55,19 @@ constexpr std::size_t kDefault = alignof(std::max_align_t);
 
 namespace zelbench {
 
+// One line each.
+// clang-format off
 std::uint64_t threadAllocations() noexcept { return tAllocations; }
 void trackBytes(bool on) noexcept { gTrack.store(on, std::memory_order_relaxed); }
 std::int64_t liveBytes() noexcept { return gLive.load(std::memory_order_relaxed); }
 std::int64_t peakLiveBytes() noexcept { return gPeak.load(std::memory_order_relaxed); }
 void resetPeak() noexcept { gPeak.store(gLive.load(std::memory_order_relaxed), std::memory_order_relaxed); }
+// clang-format on
 
 }  // namespace zelbench
 
+// The replacements as a table, one line each.
+// clang-format off
 void* operator new(std::size_t size) { return allocateOrThrow(size, kDefault); }
 void* operator new[](std::size_t size) { return allocateOrThrow(size, kDefault); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, kDefault); }
@@ -92,3 +97,4 @@ void operator delete(void* block, std::size_t, std::align_val_t) noexcept { rele
 void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { release(block); }
 void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { release(block); }
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { release(block); }
+// clang-format on

@@ -211,7 +211,7 @@ if(_failures)
   if(MODE STREQUAL "check")
     string(APPEND _failures "\nA host built against the recorded libraries breaks on this build. Undo the change, or "
            "release it as a new major version and record its baseline with scripts/abi-update.sh "
-           "(README, \"The ABI guard\").")
+           "(docs/DEVELOPING.md, \"The ABI guard\").")
   endif()
   message(FATAL_ERROR "ABI guard failed:\n  ${_failures}")
 endif()

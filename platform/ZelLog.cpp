@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "ZelFork.hpp"
+#include "ZelInlining.hpp"
 #include "ZelLogFile.hpp"
 #include "ZelLogSource.hpp"
 #include "ZelMutex.hpp"
@@ -233,10 +234,7 @@ struct ScratchRecord : ZelLogRecord {
     }
 
     // addInsert for a record with more inserts than this one had before.
-#if defined(__GNUC__)
-    __attribute__((noinline))
-#endif
-    std::string& growInsert() {
+    ZEL_NOINLINE std::string& growInsert() {
         if (spare.empty()) {
             inserts.emplace_back();
             inserts.back().reserve(kMinCapacity);
@@ -253,10 +251,7 @@ struct ScratchRecord : ZelLogRecord {
         if (used != inserts.size()) parkUnused();
     }
 
-#if defined(__GNUC__)
-    __attribute__((noinline))
-#endif
-    void parkUnused() noexcept {
+    ZEL_NOINLINE void parkUnused() noexcept {
         try {
             if (spare.capacity() < kMaxKept) spare.reserve(kMaxKept);
             while (inserts.size() > used) {
@@ -355,19 +350,13 @@ struct ScratchStack {
 };
 
 // The thread's slots, created on its first record; null once they are destroyed.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-ScratchSlot* createScratch() {
+ZEL_NOINLINE ScratchSlot* createScratch() {
     thread_local ScratchStack stack;
     return tScratchView.slots;
 }
 
 // A record for an item beyond the thread's slots.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-ScratchRecord* heapRecord() {
+ZEL_NOINLINE ScratchRecord* heapRecord() {
     return new ScratchRecord();
 }
 
@@ -399,10 +388,8 @@ void releaseRecord(ScratchRecord* record) noexcept {
 }
 
 // Hands the record to the sink while its mark says so to setSink.
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline void writeToSink(const ZelLogRecord& record, ZelSinkMark& mark, bool fence) noexcept {
+ZEL_ALWAYS_INLINE inline void writeToSink(const ZelLogRecord& record, ZelSinkMark& mark,
+                                          bool fence) noexcept {
     const std::uint64_t count = zelSinkEnter(mark, fence);
     try {
         currentSink().write(record);
@@ -415,10 +402,7 @@ inline void writeToSink(const ZelLogRecord& record, ZelSinkMark& mark, bool fenc
 // A record of no slot (nested beyond the slots, or written once the thread's slots are gone):
 // marked by the thread's mark for such records, in its own marks or in marks taken for as long as
 // this write lasts. Without memory for them the record is lost: its write could not be waited for.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-void writeBeyondSlots(const ZelLogRecord& record) noexcept {
+ZEL_NOINLINE void writeBeyondSlots(const ZelLogRecord& record) noexcept {
     ScratchView& view = tScratchView;
     ZelSinkMarks* marks = view.marks;
     const bool taken = marks == nullptr;

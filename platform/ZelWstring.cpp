@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "ZelInlining.hpp"
 #include "ZelUtf16.hpp"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -207,10 +208,8 @@ inline std::size_t narrowAscii(char* out, const wchar_t* text, std::size_t count
 namespace {
 
 // Appends the UTF-8 form of text[from, length) character by character.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-void appendUtf8Units(std::string& out, const wchar_t* text, std::size_t from, std::size_t length) {
+ZEL_NOINLINE void appendUtf8Units(std::string& out, const wchar_t* text, std::size_t from,
+                                  std::size_t length) {
     for (std::size_t i = from; i < length; ++i) {
         char32_t cp = unitOf(text[i]);
         if (sizeof(wchar_t) == 2 && isHighSurrogate(cp) && i + 1 < length &&
@@ -246,10 +245,7 @@ void ZelWstring::appendUtf8(std::string& out, const wchar_t* text, size_type len
 namespace {
 
 // assignUtf8 for a string that must change size or a text that is not all ASCII.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-void assignUtf8Resizing(std::string& out, const wchar_t* text, std::size_t length) {
+ZEL_NOINLINE void assignUtf8Resizing(std::string& out, const wchar_t* text, std::size_t length) {
     if (text == nullptr) {
         out.clear();
         return;

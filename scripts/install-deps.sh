@@ -19,12 +19,13 @@ package=(dpkg-dev file doxygen)
 # libbenchmark-dev: Google Benchmark; python3: the benchmark report.
 bench=(libbenchmark-dev python3)
 # clang, libclang-rt-14-dev: the Clang and sanitizer builds; clang-tidy-14: scripts/tidy.sh;
+# clang-format-14: scripts/format.sh (CI's formatting check);
 # libgtest-dev, libgmock-dev: the test suites; abigail-tools: the ABI guard (abidw, abidiff);
 # pkgconf, meson, ninja-build: the hosts that read the packages' pkg-config files; lintian:
 # Debian's checks of the packages (doxygen, with the packaging tools: also scripts/docs.sh and the
 # zelisr_docs test); tmux: the terminal in which the host program's line editing is tested.
-dev=("${package[@]}" "${bench[@]}" clang libclang-rt-14-dev clang-tidy-14 libgtest-dev libgmock-dev
-     abigail-tools pkgconf meson ninja-build lintian tmux)
+dev=("${package[@]}" "${bench[@]}" clang libclang-rt-14-dev clang-tidy-14 clang-format-14
+     libgtest-dev libgmock-dev abigail-tools pkgconf meson ninja-build lintian tmux)
 
 for arg in "$@"; do
   case "$arg" in

@@ -152,6 +152,8 @@ TEST_F(ZelKnownExceptionTest, ProcessReadsNumberTraceTextAndInsertsOrEndsAtTheFi
         std::string trace;
         std::vector<std::string> inserts;  // the inserts vector afterwards; it starts as {"before"}
     };
+    // The cases as a table, laid out by hand.
+    // clang-format off
     const std::vector<Case> cases = {
         {"string, null and Integer inserts: appended in order, the null one skipped",
          [&] {
@@ -200,6 +202,7 @@ TEST_F(ZelKnownExceptionTest, ProcessReadsNumberTraceTextAndInsertsOrEndsAtTheFi
          },
          false, {"Failed to get Insert Count"}, kNumber, "t", {"before"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         zel::LocalFrame caseFrame(env, 32);

@@ -138,6 +138,8 @@ TEST_P(registryStoreFailure, BelowTraceLevelWritesNothingAndCarriesTraceIdZero) 
     EXPECT_EQ(details->line(), atTrace->line());
 }
 
+// The cases as a table, laid out by hand.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     InMemory, registryStoreFailure,
     ::testing::Values(
@@ -193,5 +195,6 @@ INSTANTIATE_TEST_SUITE_P(
                     kBTDMissing, {"Btd"}, {"Btd"}, L"", L"",
                     [](ZelISRAdapterStub& s, ZelWstring&, ZelWstring&) { s.deleteBTD(L"Btd"); }}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
+// clang-format on
 
 }  // namespace

@@ -77,6 +77,8 @@ TEST_P(registryStubTrace, BelowTraceLevelWritesNothing) {
 const char* const kCreated = "Created new business transaction definition";
 const char* const kUpdated = "Updated existing business transaction definition";
 
+// The cases as a table, laid out by hand.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     InMemory, registryStubTrace,
     ::testing::Values(
@@ -173,5 +175,6 @@ INSTANTIATE_TEST_SUITE_P(
                   [](ZelISRAdapterStub& s) { s.reset(); },
                   {"entry ZelISRAdapter::reset", "exit ZelISRAdapter::reset"}}),
     [](const ::testing::TestParamInfo<TraceCase>& info) { return std::string(info.param.label); });
+// clang-format on
 
 }  // namespace
