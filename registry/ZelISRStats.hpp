@@ -29,7 +29,7 @@ constexpr unsigned kZelISRRegistries = 2;
 
 /// \cond
 #define ZEL_ISR_OPERATION_ENUMERATOR(name) name,
-#define ZEL_ISR_OPERATION_ONE(name) +1
+#define ZEL_ISR_OPERATION_ONE(name) +1  // NOLINT(bugprone-macro-parentheses): a term of the sum below
 /// \endcond
 
 /// The operations of ZelISRAdapter, the second index of ZelISRStats::operations.
