@@ -117,7 +117,8 @@ int runCheck(const ZelHostOptions& options, const std::string& defaultClasspath,
     if (!startRuntime(options, defaultClasspath)) return kUsageOrStartFailure;
     ZelHostResult result;
     try {
-        result = zelHostCheckResult(zelHostCheckJavaSide(ZelJVM::getEnvironment()));
+        const ZelJVM::Environment environment;
+        result = zelHostCheckResult(zelHostCheckJavaSide(environment.get()));
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
