@@ -7,13 +7,13 @@
 #include "ZelException.hpp"
 #include "ZelISRAdapterJniManager.hpp"
 #include "ZelJavaCall.hpp"
-#include "ZelJniReturn.hpp"
 #include "ZelLog.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelNameList.hpp"
 #include "ZelOperationTrace.hpp"
 #include "ZelSettingsMask.hpp"
 #include "ZelTrace.hpp"
+#include "jni/ZelJniReturn.hpp"
 
 using zel::JavaCall;
 using zel::JavaClass;

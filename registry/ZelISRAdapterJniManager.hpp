@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "ZelISRCatalogueTable.hpp"
-#include "ZelJniManager.hpp"
-#include "ZelJniScope.hpp"
 #include "ZelMutex.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJniManager.hpp"
+#include "jni/ZelJniScope.hpp"
 
 class ZelJniReturn;
 

@@ -16,12 +16,12 @@
 #include <type_traits>
 
 #include "ZelISRAdapterJniManager.hpp"
-#include "ZelJVM.hpp"
-#include "ZelJniScope.hpp"
 #include "ZelOperationTrace.hpp"
 #include "ZelRaise.hpp"
 #include "ZelRaising.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJVM.hpp"
+#include "jni/ZelJniScope.hpp"
 
 class ZelJniReturn;
 

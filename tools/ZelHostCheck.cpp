@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "ZelISRCatalogueTable.hpp"
-#include "ZelJniManager.hpp"
-#include "ZelJniScope.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJniManager.hpp"
+#include "jni/ZelJniScope.hpp"
 
 namespace {
 

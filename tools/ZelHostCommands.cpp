@@ -10,8 +10,8 @@
 #include "ZelISRAdapter.hpp"
 #include "ZelISRAdapterStub.hpp"
 #include "ZelISRService.hpp"
-#include "ZelJVM.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJVM.hpp"
 
 namespace {
 

@@ -27,10 +27,10 @@
 #include "ZelHostStreams.hpp"
 #include "ZelISRAdapter.hpp"
 #include "ZelISRVersion.hpp"
-#include "ZelJNI.hpp"
-#include "ZelJVM.hpp"
 #include "ZelLog.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJNI.hpp"
+#include "jni/ZelJVM.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ZelJNI.hpp"
+#include "jni/ZelJNI.hpp"
 
 #include <atomic>
 #include <cstdio>
@@ -6,10 +6,10 @@
 #include <optional>
 #include <utility>
 
-#include "ZelJVM.hpp"
-#include "ZelJniScope.hpp"
-#include "ZelJniText.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJVM.hpp"
+#include "jni/ZelJniScope.hpp"
+#include "jni/ZelJniText.hpp"
 
 namespace {
 

@@ -1,7 +1,8 @@
+#include "jni/ZelJNI.hpp"
+
 #include <atomic>
 
-#include "ZelJNI.hpp"
-#include "ZelJVM.hpp"
+#include "jni/ZelJVM.hpp"
 
 namespace {
 

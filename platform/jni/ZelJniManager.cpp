@@ -1,4 +1,4 @@
-#include "ZelJniManager.hpp"
+#include "jni/ZelJniManager.hpp"
 
 #include <exception>
 #include <string>
@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "ZelException.hpp"
-#include "ZelJNI.hpp"
-#include "ZelJVM.hpp"
-#include "ZelJniScope.hpp"
-#include "ZelJniText.hpp"
 #include "ZelLog.hpp"
 #include "ZelRaising.hpp"
+#include "jni/ZelJNI.hpp"
+#include "jni/ZelJVM.hpp"
+#include "jni/ZelJniScope.hpp"
+#include "jni/ZelJniText.hpp"
 
 #if defined(_WIN32)
 // Defined here, so that zelplatform.dll exports them: a program that binds them to a reference

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "ZelJNI.hpp"
+#include "jni/ZelJNI.hpp"
 
 /// \file
 /// Scoped JNI references.

@@ -1,6 +1,6 @@
-#include <atomic>
+#include "jni/ZelJNI.hpp"
 
-#include "ZelJNI.hpp"
+#include <atomic>
 
 namespace {
 

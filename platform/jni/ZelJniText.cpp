@@ -1,11 +1,11 @@
-#include "ZelJniText.hpp"
+#include "jni/ZelJniText.hpp"
 
 #include <limits>
 #include <memory>
 #include <type_traits>
 
-#include "ZelJniScope.hpp"
-#include "ZelJniThread.hpp"
+#include "jni/ZelJniScope.hpp"
+#include "jni/ZelJniThread.hpp"
 
 // The codec's UTF-16 units are the JVM's.
 static_assert(std::is_same_v<jchar, zel::utf16::Unit>, "jchar must be a 16-bit unsigned integer");

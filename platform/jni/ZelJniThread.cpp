@@ -1,4 +1,4 @@
-#include "ZelJniThread.hpp"
+#include "jni/ZelJniThread.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +10,7 @@
 #include <pthread.h>
 #endif
 
-#include "ZelJvmLookup.hpp"
+#include "jni/ZelJvmLookup.hpp"
 
 namespace zel {
 namespace {

@@ -16,10 +16,10 @@
 #include "ZelISRAdapter.hpp"
 #include "ZelISRAdapterImpl.hpp"
 #include "ZelISRAdapterJniManager.hpp"
-#include "ZelJNI.hpp"
-#include "ZelJniScope.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelTestJvm.hpp"
+#include "jni/ZelJNI.hpp"
+#include "jni/ZelJniScope.hpp"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include "ZelCaptureSink.hpp"
 #include "ZelException.hpp"
 #include "ZelISRAdapterJniManager.hpp"
-#include "ZelJNI.hpp"
 #include "ZelLog.hpp"
 #include "ZelRaisedBy.hpp"
 #include "ZelTestJvm.hpp"
 #include "ZelTestText.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJNI.hpp"
 
 namespace zelcat {
 

@@ -12,12 +12,12 @@
 #include "ZelCatalogueTestSupport.hpp"
 #include "ZelException.hpp"
 #include "ZelISRAdapterJniManager.hpp"
-#include "ZelJNI.hpp"
-#include "ZelJniReturn.hpp"
-#include "ZelJniScope.hpp"
 #include "ZelJvmFixture.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelTestJvm.hpp"
+#include "jni/ZelJNI.hpp"
+#include "jni/ZelJniReturn.hpp"
+#include "jni/ZelJniScope.hpp"
 
 namespace {
 
