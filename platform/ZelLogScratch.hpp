@@ -4,12 +4,15 @@
 // zelplatform.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ZelLog.hpp"
+#include "ZelLogDefaultSink.hpp"
 #include "ZelSinkMarks.hpp"
 
 // A record that keeps its strings and their capacity between uses. The insert strings of one
@@ -72,11 +75,96 @@ struct ZelLogScratchRecord : ZelLogRecord {
     }
 };
 
+// Records of the items alive on this thread. Items written while another is alive (a sink that
+// traces, an insert computed by a traced function) each take their own slot; beyond the last slot,
+// or once the thread's storage is destroyed, records come from the heap. A slot holds one record
+// per kind, so that a trace point's entry and exit records, which differ in shape, each find their
+// strings as they left them.
+constexpr std::size_t kZelLogScratchDepth = ZelSinkMarks::kSlots;
+constexpr std::size_t kZelLogKinds = static_cast<std::size_t>(ZelLogKind::Error) + 1;
+
+struct ZelLogScratchSlot {
+    ZelLogScratchRecord records[kZelLogKinds];
+    bool inUse = false;
+};
+
+// The thread's view of its slots and of its sink marks: constant-initialised (ZelLogScratch.cpp),
+// so that reaching it costs one thread-local access and runs no initialisation. slots is null before the thread's
+// first record and again once its slots are destroyed (gone); so is marks, except while a record
+// written after that (or without memory for the marks at first) is in the sink.
+struct ZelLogScratchView {
+    ZelLogScratchSlot* slots;
+    bool gone;
+    ZelSinkMarks* marks;
+};
+extern thread_local ZelLogScratchView tZelLogScratchView;
+
+// The thread's slots, created on its first record; null once they are destroyed.
+ZelLogScratchSlot* zelLogScratchCreate();
+// A record for an item beyond the thread's slots.
+ZelLogScratchRecord* zelLogScratchHeapRecord();
+
 // A record for an item of that kind: from the thread's slots, else (nested beyond them, or once
 // the thread's slots are destroyed) from the heap. Throws only when a heap record is needed and
-// memory is out.
-ZelLogScratchRecord* zelLogScratchAcquire(ZelLogKind kind);
+// memory is out. This and zelLogScratchWrite are inline: every item runs them, and a call each
+// would cost a traced operation a few percent.
+inline ZelLogScratchRecord* zelLogScratchAcquire(ZelLogKind kind) {
+    ZelLogScratchView& view = tZelLogScratchView;
+    ZelLogScratchSlot* slots = view.slots;
+    if (slots == nullptr && !view.gone) slots = zelLogScratchCreate();
+    if (slots != nullptr) {
+        for (std::size_t i = 0; i < kZelLogScratchDepth; ++i) {
+            if (!slots[i].inUse) {
+                slots[i].inUse = true;
+                const auto index = static_cast<std::size_t>(kind);
+                ZelLogScratchRecord& record = slots[i].records[index < kZelLogKinds ? index : kZelLogKinds - 1];
+                record.slotInUse = &slots[i].inUse;
+                return &record;
+            }
+        }
+    }
+    return zelLogScratchHeapRecord();
+}
+
+// The sink installed by ZelLog::setSink; null: the default sink.
+extern std::atomic<ZelLogSink*> gZelLogSink;
+
+// Sequentially consistent, after the writer's mark is set (see ZelSinkMarks.hpp).
+inline ZelLogSink& zelLogCurrentSink() {
+    ZelLogSink* sink = gZelLogSink.load(std::memory_order_seq_cst);
+    return sink != nullptr ? *sink : zelDefaultLogSink();
+}
+
+// Hands the record to the sink while its mark says so to setSink.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void zelLogWriteToSink(const ZelLogRecord& record, ZelSinkMark& mark, bool fence) noexcept {
+    const std::uint64_t count = zelSinkEnter(mark, fence);
+    try {
+        zelLogCurrentSink().write(record);
+    } catch (...) {
+        // A failing sink loses this record; the caller's work goes on.
+    }
+    zelSinkLeave(mark, count);
+}
+
+// A record of no slot (nested beyond the slots, or written once the thread's slots are gone).
+void zelLogWriteBeyondSlots(const ZelLogRecord& record) noexcept;
 
 // Hands the record to the sink installed now, then gives it back for the thread's next record. A
 // failing sink loses the record; the caller's work goes on.
-void zelLogScratchWrite(ZelLogScratchRecord* record) noexcept;
+inline void zelLogScratchWrite(ZelLogScratchRecord* record) noexcept {
+    record->trim();
+    if (record->mark != nullptr) {
+        zelLogWriteToSink(*record, *record->mark, record->fence);
+    } else {
+        zelLogWriteBeyondSlots(*record);
+    }
+    if (record->slotInUse == nullptr) {
+        delete record;
+        return;
+    }
+    record->reset();
+    *record->slotInUse = false;
+}
