@@ -28,12 +28,12 @@
 #include "ZelBenchCommon.hpp"
 #include "ZelCommonStartParameters.hpp"
 #include "ZelISRAdapter.hpp"
-#include "ZelJVM.hpp"
 #include "ZelJvmLauncher.hpp"
-#include "ZelJniManager.hpp"
-#include "ZelJniReturn.hpp"
 #include "ZelLog.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJVM.hpp"
+#include "jni/ZelJniManager.hpp"
+#include "jni/ZelJniReturn.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "ZelISRAdapter.hpp"
 #include "ZelISRExport.hpp"
 #include "ZelISRService.hpp"
-#include "ZelJniScope.hpp"
 #include "ZelLogSource.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJniScope.hpp"
 
 /// \file
 /// The JVM-backed registry.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "ZelJNI.hpp"
-#include "ZelJVM.hpp"
+#include "jni/ZelJNI.hpp"
+#include "jni/ZelJVM.hpp"
 #include "ZelMessageNumbers.hpp"
 
 namespace zel {

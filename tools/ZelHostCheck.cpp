@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "ZelJniManager.hpp"
-#include "ZelJniScope.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJniManager.hpp"
+#include "jni/ZelJniScope.hpp"
 #include "jvm/ZelISRCatalogueTable.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "ZelISRAdapterStub.hpp"
 #include "ZelISRService.hpp"
 #include "ZelISRStats.hpp"
-#include "ZelJVM.hpp"
+#include "jni/ZelJVM.hpp"
 #include "ZelWstring.hpp"
 
 namespace {
@@ -236,7 +236,8 @@ const std::vector<ZelHostCommand> kCommands = {
          if (dynamic_cast<ZelISRAdapterStub*>(&c.adapter) != nullptr) {
              throw std::runtime_error("check works only on the JVM-backed registry (--container-kind 2)");
          }
-         return zelHostCheckResult(zelHostCheckJavaSide(ZelJVM::getEnvironment()));
+         const ZelJVM::Environment environment;
+         return zelHostCheckResult(zelHostCheckJavaSide(environment.get()));
      }},
     {"reset", "", 0, 0, "empty the in-memory registry (kind 1 only)", "", "reset",
      [](ZelHostContext& c, const Arguments&) {

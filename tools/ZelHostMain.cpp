@@ -27,10 +27,10 @@
 #include "ZelHostStreams.hpp"
 #include "ZelISRAdapter.hpp"
 #include "ZelISRVersion.hpp"
-#include "ZelJNI.hpp"
-#include "ZelJVM.hpp"
 #include "ZelLog.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJNI.hpp"
+#include "jni/ZelJVM.hpp"
 
 namespace {
 
@@ -117,7 +117,8 @@ int runCheck(const ZelHostOptions& options, const std::string& defaultClasspath,
     if (!startRuntime(options, defaultClasspath)) return kUsageOrStartFailure;
     ZelHostResult result;
     try {
-        result = zelHostCheckResult(zelHostCheckJavaSide(ZelJVM::getEnvironment()));
+        const ZelJVM::Environment environment;
+        result = zelHostCheckResult(zelHostCheckJavaSide(environment.get()));
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {

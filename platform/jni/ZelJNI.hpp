@@ -1,5 +1,7 @@
-// ZelJNI: finds a catalogue's classes and methods through the ISR class loader, and holds the
-// bridge's process-wide settings.
+// ZelJNI: finds a catalogue's classes and methods through the ISR class loader, counts the
+// bridge's global references, and holds the bridge's process-wide settings. One class, defined by
+// job: the lookup in ZelJniClassLookup.cpp, the counted global references in
+// ZelJniGlobalRefs.cpp, the settings in ZelJniSettings.cpp.
 #pragma once
 
 #include <jni.h>
@@ -102,8 +104,8 @@ public:
     /// \param[in] env the calling thread's environment.
     /// \param[in] globalRef the reference, or null.
     static void deleteGlobalRef(JNIEnv* env, jobject globalRef) noexcept;
-    /// deleteGlobalRef() with the calling thread's environment (attaching the thread if need be);
-    /// a thread that cannot reach the JVM leaves the reference to the JVM.
+    /// deleteGlobalRef() with the calling thread's environment: the release of a zel::GlobalRef
+    /// that is destroyed, which says what it does on a thread that is not attached to the JVM.
     /// \param[in] globalRef the reference, or null.
     static void releaseGlobalRef(jobject globalRef) noexcept;
     /// \return how many global references made by newGlobalRef() are alive.

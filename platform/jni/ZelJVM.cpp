@@ -1,13 +1,13 @@
-#include "ZelJVM.hpp"
+#include "jni/ZelJVM.hpp"
 
 #include <atomic>
 #include <exception>
 
 #include "ZelException.hpp"
-#include "ZelJniThread.hpp"
-#include "ZelJvmLookup.hpp"
 #include "ZelLog.hpp"
 #include "ZelRaising.hpp"
+#include "jni/ZelJniThread.hpp"
+#include "jni/ZelJvmLookup.hpp"
 
 #if defined(_WIN32)
 // Defined here, so that zelplatform.dll exports it: a program that binds it to a reference

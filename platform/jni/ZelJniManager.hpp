@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ZelJniScope.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelPlatformExport.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJniScope.hpp"
 
 class ZelJniReturn;
 

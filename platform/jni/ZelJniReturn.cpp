@@ -1,13 +1,13 @@
-#include "ZelJniReturn.hpp"
+#include "jni/ZelJniReturn.hpp"
 
 #include <utility>
 #include <vector>
 
 #include "ZelException.hpp"
-#include "ZelJNI.hpp"
-#include "ZelJniManager.hpp"
-#include "ZelJniScope.hpp"
-#include "ZelJniThrowable.hpp"
+#include "jni/ZelJNI.hpp"
+#include "jni/ZelJniManager.hpp"
+#include "jni/ZelJniScope.hpp"
+#include "jni/ZelJniThrowable.hpp"
 
 #if defined(_WIN32)
 // Defined here, so that zelplatform.dll exports it (see ZelJVM.cpp).

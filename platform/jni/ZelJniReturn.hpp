@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ZelJniScope.hpp"
 #include "ZelPlatformExport.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJniScope.hpp"
 
 class ZelJniManager;
 class ZelExceptionDetails;

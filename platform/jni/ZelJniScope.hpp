@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "ZelJNI.hpp"
+#include "jni/ZelJNI.hpp"
 
 /// \file
 /// Scoped JNI references.
@@ -110,7 +110,13 @@ LocalRef(JNIEnv*, T) -> LocalRef<T>;
 
 /// A global reference of type T, made and released through the bridge's counted
 /// ZelJNI::newGlobalRef and ZelJNI::deleteGlobalRef. It may be released on any thread: reset(env)
-/// with the caller's environment, or the destructor with the calling thread's.
+/// with the caller's environment; the destructor, and a move assignment over a held reference,
+/// with the calling thread's environment as an operation of the library takes it
+/// (ZelJVM::Environment, through ZelJNI::releaseGlobalRef). So on a thread that is not attached to
+/// the JVM, releasing attaches the thread as a daemon, which stays attached until the thread ends
+/// (a thread whose exit has begun is detached again at once), and deletes the reference; when the
+/// process has no JVM, or the thread cannot be attached, the reference is not deleted and stays
+/// with the JVM.
 template <typename T>
 class GlobalRef {
 public:

@@ -1,4 +1,4 @@
-#include "ZelJniThread.hpp"
+#include "jni/ZelJniThread.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +11,7 @@
 #include <pthread.h>
 #endif
 
-#include "ZelJvmLookup.hpp"
+#include "jni/ZelJvmLookup.hpp"
 
 namespace zel {
 namespace {

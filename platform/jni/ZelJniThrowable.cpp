@@ -1,13 +1,13 @@
-#include "ZelJniThrowable.hpp"
+#include "jni/ZelJniThrowable.hpp"
 
 #include <atomic>
 #include <new>
 #include <string>
 #include <utility>
 
-#include "ZelJniReturn.hpp"
-#include "ZelJniText.hpp"
 #include "ZelUtf16.hpp"
+#include "jni/ZelJniReturn.hpp"
+#include "jni/ZelJniText.hpp"
 
 namespace {
 

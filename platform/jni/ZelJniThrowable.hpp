@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "ZelJniScope.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJniScope.hpp"
 
 namespace zel {
 

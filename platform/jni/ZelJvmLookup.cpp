@@ -1,4 +1,4 @@
-#include "ZelJvmLookup.hpp"
+#include "jni/ZelJvmLookup.hpp"
 
 #include <atomic>
 

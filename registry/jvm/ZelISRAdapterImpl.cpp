@@ -6,15 +6,15 @@
 #include <utility>
 
 #include "ZelException.hpp"
-#include "ZelJniReturn.hpp"
+#include "jni/ZelJniReturn.hpp"
+#include "jvm/ZelISRAdapterJniManager.hpp"
+#include "jvm/ZelJavaCall.hpp"
 #include "ZelLog.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelNameList.hpp"
 #include "ZelOperationStats.hpp"
 #include "ZelOperationTrace.hpp"
 #include "ZelTrace.hpp"
-#include "jvm/ZelISRAdapterJniManager.hpp"
-#include "jvm/ZelJavaCall.hpp"
 #include "jvm/ZelSettingsMask.hpp"
 
 using zel::JavaCall;

@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
-#include "ZelJNI.hpp"
-#include "ZelJVM.hpp"
-#include "ZelJniReturn.hpp"
-#include "ZelJniScope.hpp"
 #include "ZelLog.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelOperationTrace.hpp"
 #include "ZelRaise.hpp"
 #include "ZelTrace.hpp"
+#include "jni/ZelJNI.hpp"
+#include "jni/ZelJVM.hpp"
+#include "jni/ZelJniReturn.hpp"
+#include "jni/ZelJniScope.hpp"
 
 namespace zel {
 namespace {

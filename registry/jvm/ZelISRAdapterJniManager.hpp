@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "ZelJniManager.hpp"
-#include "ZelJniScope.hpp"
 #include "ZelMutex.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJniManager.hpp"
+#include "jni/ZelJniScope.hpp"
 #include "jvm/ZelISRCatalogueTable.hpp"
 
 class ZelJniReturn;

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "ZelException.hpp"
-#include "ZelJNI.hpp"
-#include "ZelJniReturn.hpp"
 #include "ZelLog.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelRaise.hpp"
+#include "jni/ZelJNI.hpp"
+#include "jni/ZelJniReturn.hpp"
 
 namespace zel {
 namespace {

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "ZelException.hpp"
-#include "ZelJNI.hpp"
-#include "ZelJniManager.hpp"
-#include "ZelJniReturn.hpp"
 #include "ZelJvmFixture.hpp"
 #include "ZelLog.hpp"
 #include "ZelTestJvm.hpp"
 #include "ZelTestText.hpp"
+#include "jni/ZelJNI.hpp"
+#include "jni/ZelJniManager.hpp"
+#include "jni/ZelJniReturn.hpp"
 
 namespace zelbridge {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ZelBridgeTestSupport.hpp"
-#include "ZelJVM.hpp"
+#include "jni/ZelJVM.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ZelBridgeTestSupport.hpp"
-#include "ZelJNI.hpp"
+#include "jni/ZelJNI.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "ZelBridgeTestSupport.hpp"
-#include "ZelJNI.hpp"
 #include "ZelJniInterposer.hpp"
-#include "ZelJniScope.hpp"
+#include "jni/ZelJNI.hpp"
+#include "jni/ZelJniScope.hpp"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "ZelException.hpp"
-#include "ZelJVM.hpp"
-#include "ZelJniManager.hpp"
 #include "ZelJvmLoader.hpp"
 #include "ZelLog.hpp"
 #include "ZelMessageNumbers.hpp"
+#include "jni/ZelJVM.hpp"
+#include "jni/ZelJniManager.hpp"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "ZelCaptureSink.hpp"
 #include "ZelCatalogueTestSupport.hpp"
 #include "ZelException.hpp"
-#include "ZelJNI.hpp"
-#include "ZelJVM.hpp"
-#include "ZelJniScope.hpp"
+#include "jvm/ZelISRAdapterJniManager.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelTestJvm.hpp"
-#include "jvm/ZelISRAdapterJniManager.hpp"
+#include "jni/ZelJNI.hpp"
+#include "jni/ZelJVM.hpp"
+#include "jni/ZelJniScope.hpp"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "ZelCommonStartParameters.hpp"
 #include "ZelISRAdapter.hpp"
 #include "ZelISRAdapterImpl.hpp"
-#include "ZelJNI.hpp"
-#include "ZelJniScope.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelTestJvm.hpp"
+#include "jni/ZelJNI.hpp"
+#include "jni/ZelJniScope.hpp"
 #include "jvm/ZelISRAdapterJniManager.hpp"
 
 namespace {

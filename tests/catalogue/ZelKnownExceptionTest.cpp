@@ -11,12 +11,12 @@
 #include "ZelCaptureSink.hpp"
 #include "ZelCatalogueTestSupport.hpp"
 #include "ZelException.hpp"
-#include "ZelJNI.hpp"
-#include "ZelJniReturn.hpp"
-#include "ZelJniScope.hpp"
 #include "ZelJvmFixture.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelTestJvm.hpp"
+#include "jni/ZelJNI.hpp"
+#include "jni/ZelJniReturn.hpp"
+#include "jni/ZelJniScope.hpp"
 #include "jvm/ZelISRAdapterJniManager.hpp"
 
 namespace {

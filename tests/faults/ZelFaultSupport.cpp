@@ -2,7 +2,7 @@
 
 #include "ZelCommonStartParameters.hpp"
 #include "ZelISRAdapterImpl.hpp"
-#include "ZelJNI.hpp"
+#include "jni/ZelJNI.hpp"
 
 namespace zelfault {
 

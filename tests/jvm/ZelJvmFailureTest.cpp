@@ -15,10 +15,10 @@
 #include "ZelAllocationCounter.hpp"
 #include "ZelCallPoints.hpp"
 #include "ZelCaptureSink.hpp"
-#include "ZelJNI.hpp"
 #include "ZelJvmRegistrySupport.hpp"
 #include "ZelLog.hpp"
 #include "ZelMessageNumbers.hpp"
+#include "jni/ZelJNI.hpp"
 
 namespace {
 

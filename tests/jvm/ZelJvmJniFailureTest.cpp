@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "ZelJNI.hpp"
 #include "ZelJniInterposer.hpp"
 #include "ZelJvmRegistrySupport.hpp"
 #include "ZelMessageNumbers.hpp"
+#include "jni/ZelJNI.hpp"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "ZelCommonStartParameters.hpp"
 #include "ZelISRAdapter.hpp"
 #include "ZelISRAdapterStub.hpp"
-#include "ZelJVM.hpp"
 #include "ZelJvmRegistrySupport.hpp"
 #include "ZelLog.hpp"
 #include "ZelMessageNumbers.hpp"
+#include "jni/ZelJVM.hpp"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "ZelJNI.hpp"
 #include "ZelJvmRegistrySupport.hpp"
 #include "ZelMessageNumbers.hpp"
+#include "jni/ZelJNI.hpp"
 
 namespace {
 

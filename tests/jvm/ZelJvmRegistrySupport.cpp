@@ -4,7 +4,7 @@
 
 #include "ZelCommonStartParameters.hpp"
 #include "ZelISRAdapter.hpp"
-#include "ZelJNI.hpp"
+#include "jni/ZelJNI.hpp"
 
 namespace zeljvm {
 

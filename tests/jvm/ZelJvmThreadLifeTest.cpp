@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "ZelJVM.hpp"
 #include "ZelJvmRegistrySupport.hpp"
+#include "jni/ZelJVM.hpp"
 
 namespace {
 

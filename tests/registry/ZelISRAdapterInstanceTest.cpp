@@ -14,10 +14,10 @@
 #include "ZelException.hpp"
 #include "ZelISRAdapter.hpp"
 #include "ZelISRAdapterStub.hpp"
-#include "ZelJVM.hpp"
 #include "ZelLog.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelRegistryTestSupport.hpp"
+#include "jni/ZelJVM.hpp"
 
 namespace {
 

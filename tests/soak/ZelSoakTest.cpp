@@ -79,13 +79,13 @@
 #include "ZelISRAdapter.hpp"
 #include "ZelISRAdapterImpl.hpp"
 #include "ZelISRService.hpp"
-#include "ZelJNI.hpp"
-#include "ZelJVM.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelNativeHeap.hpp"
 #include "ZelScriptKeys.hpp"
 #include "ZelTestJvm.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJNI.hpp"
+#include "jni/ZelJVM.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "ZelISRAdapterImpl.hpp"
 #include "ZelISRAdapterStub.hpp"
 #include "ZelISRStats.hpp"
-#include "ZelJNI.hpp"
+#include "jni/ZelJNI.hpp"
 #include "ZelScriptKeys.hpp"
 #include "ZelTestJvm.hpp"
 

@@ -9,9 +9,9 @@
 #include "ZelCommonStartParameters.hpp"
 #include "ZelISRAdapter.hpp"
 #include "ZelISRAdapterImpl.hpp"
-#include "ZelJNI.hpp"
 #include "ZelJvmFixture.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJNI.hpp"
 
 // The JVM-backed adapter of the process. Raises what isrAdapter raises; a std::runtime_error when
 // the process-wide adapter is another kind.

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include "ZelJVM.hpp"
+#include "jni/ZelJVM.hpp"
 
 namespace {
 

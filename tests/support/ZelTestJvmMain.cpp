@@ -17,9 +17,9 @@
 #include <system_error>
 #include <vector>
 
-#include "ZelJVM.hpp"
 #include "ZelJvmLauncher.hpp"
 #include "ZelTestJvm.hpp"
+#include "jni/ZelJVM.hpp"
 
 #ifndef ZELISR_TEST_CLASSPATH
 #error "ZELISR_TEST_CLASSPATH must be defined as the path of the test jar"

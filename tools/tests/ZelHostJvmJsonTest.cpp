@@ -9,7 +9,7 @@
 #include "ZelHostCheck.hpp"
 #include "ZelHostJsonSupport.hpp"
 #include "ZelISRAdapter.hpp"
-#include "ZelJVM.hpp"
+#include "jni/ZelJVM.hpp"
 
 namespace {
 

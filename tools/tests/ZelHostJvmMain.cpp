@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "ZelJVM.hpp"
 #include "ZelJvmLauncher.hpp"
+#include "jni/ZelJVM.hpp"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

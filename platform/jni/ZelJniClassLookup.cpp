@@ -1,23 +1,17 @@
-#include "ZelJNI.hpp"
+#include "jni/ZelJNI.hpp"
 
 #include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <utility>
-#include <vector>
 
-#include "ZelJVM.hpp"
-#include "ZelJniScope.hpp"
-#include "ZelUtf16.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJVM.hpp"
+#include "jni/ZelJniScope.hpp"
+#include "jni/ZelJniText.hpp"
 
 namespace {
-
-std::atomic<bool> gVerbose{false};
-std::atomic<bool> gAddContext{true};
-// Global references made through ZelJNI::newGlobalRef and not yet released.
-std::atomic<std::int64_t> gLiveGlobalRefs{0};
 
 // The class loader named by setISRClassLoader (a global reference), and the system class loader
 // once it has been looked up. Guarded by gLoaderLock, which is never held while Java code runs.
@@ -38,7 +32,7 @@ std::atomic<jmethodID> gLoadClass{nullptr};
 // Clears a pending Java exception (printing it first in verbose mode); true when there was one.
 bool clearException(JNIEnv* env) {
     if (!env->ExceptionCheck()) return false;
-    if (gVerbose.load(std::memory_order_relaxed)) env->ExceptionDescribe();
+    if (ZelJNI::verbose()) env->ExceptionDescribe();
     env->ExceptionClear();
     return true;
 }
@@ -87,31 +81,17 @@ jobject currentLoader(JNIEnv* env, jclass classLoaderClass) {
     return system;
 }
 
-// The UTF-16 form of a class name (UTF-8, JNI path) in the dotted form loadClass wants.
+// A class name (UTF-8, JNI path) as a Java string in the dotted form loadClass wants; null when
+// it cannot be made, with nothing pending.
 jstring binaryName(JNIEnv* env, const char* path) {
     std::string dotted(path);
     for (char& c : dotted) {
         if (c == '/') c = '.';
     }
     const ZelWstring wide = ZelWstring::fromUtf8(dotted);
-    std::vector<jchar> units;
-    units.reserve(wide.length());
-    for (const wchar_t unit : wide.str()) {
-        // NOLINTNEXTLINE(bugprone-signed-char-misuse): wchar_t is a whole code unit, not a char
-        const auto value = static_cast<std::uint32_t>(unit);
-        if constexpr (sizeof(wchar_t) == 2) {
-            units.push_back(static_cast<jchar>(value));
-        } else if (value > 0xFFFFu && value <= 0x10FFFFu) {
-            const zel::utf16::SurrogatePair pair = zel::utf16::split(value);
-            units.push_back(pair.high);
-            units.push_back(pair.low);
-        } else {
-            units.push_back(static_cast<jchar>(value > 0xFFFFu ? 0xFFFDu : value));
-        }
-    }
-    const jchar none = 0;
-    jstring name = env->NewString(units.empty() ? &none : units.data(), static_cast<jsize>(units.size()));
-    if (clearException(env)) return nullptr;
+    zel::JavaStringError error = zel::JavaStringError::None;
+    jstring name = zel::toJavaString(env, wide.data(), wide.length(), error);
+    clearException(env);
     return name;
 }
 
@@ -156,7 +136,11 @@ const char* ZelJNI::Failure::what() const noexcept {
 
 void ZelJNI::findClassesAndMethodsUsingISRClassLoader(ClassInfo* table, JNIEnv* env) {
     if (table == nullptr) return;
-    if (env == nullptr) env = ZelJVM::getEnvironment();
+    if (env == nullptr) {
+        const ZelJVM::Environment environment;
+        findClassesAndMethodsUsingISRClassLoader(table, environment.get());
+        return;
+    }
 
     // Cannot fail in a working JVM; should it, FindClass stands in for the loader.
     zel::LocalRef classLoaderClass(env, env->FindClass("java/lang/ClassLoader"));
@@ -201,7 +185,11 @@ void ZelJNI::findClassesAndMethodsUsingISRClassLoader(ClassInfo* table, JNIEnv* 
 }
 
 void ZelJNI::setISRClassLoader(JNIEnv* env, jobject classLoader) {
-    if (env == nullptr) env = ZelJVM::getEnvironment();
+    if (env == nullptr) {
+        const ZelJVM::Environment environment;
+        setISRClassLoader(environment.get(), classLoader);
+        return;
+    }
     zel::GlobalRef<jobject> loader;
     if (classLoader != nullptr) {
         loader = zel::GlobalRef<jobject>(env, classLoader);
@@ -212,44 +200,4 @@ void ZelJNI::setISRClassLoader(JNIEnv* env, jobject classLoader) {
         std::swap(loaders().iNamed, loader);
     }
     loader.reset(env);  // the loader named before
-}
-
-void ZelJNI::setVerbose(bool on) noexcept {
-    gVerbose.store(on, std::memory_order_relaxed);
-}
-bool ZelJNI::verbose() noexcept {
-    return gVerbose.load(std::memory_order_relaxed);
-}
-
-void ZelJNI::setAddContext(bool on) noexcept {
-    gAddContext.store(on, std::memory_order_relaxed);
-}
-bool ZelJNI::addContext() noexcept {
-    return gAddContext.load(std::memory_order_relaxed);
-}
-
-jobject ZelJNI::newGlobalRef(JNIEnv* env, jobject object) noexcept {
-    jobject global = env->NewGlobalRef(object);
-    if (global != nullptr) gLiveGlobalRefs.fetch_add(1, std::memory_order_relaxed);
-    return global;
-}
-
-void ZelJNI::deleteGlobalRef(JNIEnv* env, jobject globalRef) noexcept {
-    if (globalRef == nullptr) return;
-    env->DeleteGlobalRef(globalRef);
-    gLiveGlobalRefs.fetch_sub(1, std::memory_order_relaxed);
-}
-
-std::int64_t ZelJNI::liveGlobalRefs() noexcept {
-    return gLiveGlobalRefs.load(std::memory_order_relaxed);
-}
-
-void ZelJNI::releaseGlobalRef(jobject globalRef) noexcept {
-    if (globalRef == nullptr || ZelJVM::javaVM() == nullptr) return;
-    try {
-        const ZelJVM::Environment environment;
-        deleteGlobalRef(environment.get(), globalRef);
-    } catch (...) {
-        // No environment for this thread: the reference goes with the JVM.
-    }
 }
