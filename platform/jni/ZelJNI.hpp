@@ -67,7 +67,7 @@ public:
     /// loader, else the system class loader, so the lookup works from any native thread. Entries
     /// that can be found are filled even when others cannot. No Java exception is left pending.
     /// \param[in,out] table the class records, ended by an all-zero record.
-    /// \param[in] env the calling thread's environment.
+    /// \param[in] env the calling thread's environment; null: taken through ZelJVM::Environment.
     /// \throws Failure the first lookup failure, once the table is filled as far as it can be.
     static void findClassesAndMethodsUsingISRClassLoader(ClassInfo* table, JNIEnv* env);
 

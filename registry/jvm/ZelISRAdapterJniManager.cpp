@@ -106,7 +106,9 @@ void ZelISRAdapterJniManager::initialise() {
     classes.push_back({nullptr, nullptr, nullptr, nullptr, nullptr, 0});
 
     try {
-        ZelJNI::findClassesAndMethodsUsingISRClassLoader(classes.data(), ZelJVM::getEnvironment());
+        // Null: the lookup takes the environment through the environment scope, the one place that
+        // attaches.
+        ZelJNI::findClassesAndMethodsUsingISRClassLoader(classes.data(), nullptr);
         if (verbose()) {
             std::fputs("ZelISRAdapterJniManager::initialise : findClassesAndMethods OK\n", stdout);
             std::fflush(stdout);
