@@ -8,7 +8,6 @@
 #include "ZelRaise.hpp"
 #include "ZelTrace.hpp"
 #include "jni/ZelJNI.hpp"
-#include "jni/ZelJVM.hpp"
 #include "jni/ZelJniReturn.hpp"
 #include "jni/ZelJniScope.hpp"
 
