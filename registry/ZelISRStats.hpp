@@ -18,14 +18,33 @@ enum class ZelISRRegistry : unsigned char {
 /// The number of registries, the first index of ZelISRStats::operations.
 constexpr unsigned kZelISRRegistries = 2;
 
+// clang-format off
 /// The 21 operations of ZelISRAdapter in their order, each as X(name) with the name ZelISRAdapter
 /// gives it: the one list from which ZelISROperation, kZelISROperations and zelisrOperationName()
 /// come.
-#define ZEL_ISR_OPERATIONS(X)                                                                        \
-    X(createPolicy) X(updatePolicy) X(policyExists) X(getPolicy) X(deletePolicy) X(getPolicyNames)   \
-    X(createBTD) X(updateBTD) X(btdExists) X(getBTD) X(deleteBTD) X(listBTDs) X(getBTDNames)          \
-    X(setRepositoryDetails) X(migratePoliciesFromISR) X(createService) X(getServices) X(getService) \
-    X(serviceExists) X(deleteService) X(stopMessageFlow)
+#define ZEL_ISR_OPERATIONS(X) \
+    X(createPolicy)           \
+    X(updatePolicy)           \
+    X(policyExists)           \
+    X(getPolicy)              \
+    X(deletePolicy)           \
+    X(getPolicyNames)         \
+    X(createBTD)              \
+    X(updateBTD)              \
+    X(btdExists)              \
+    X(getBTD)                 \
+    X(deleteBTD)              \
+    X(listBTDs)               \
+    X(getBTDNames)            \
+    X(setRepositoryDetails)   \
+    X(migratePoliciesFromISR) \
+    X(createService)          \
+    X(getServices)            \
+    X(getService)             \
+    X(serviceExists)          \
+    X(deleteService)          \
+    X(stopMessageFlow)
+// clang-format on
 
 /// \cond
 #define ZEL_ISR_OPERATION_ENUMERATOR(name) name,
@@ -79,10 +98,10 @@ struct ZelISROperationStats {
 
 /// The JVM bridge's resources, process-wide.
 struct ZelISRProcessStats {
-    std::uint64_t threadsAttached = 0;       ///< threads the library attached to the JVM, ever
-    std::uint64_t threadsDetached = 0;       ///< of those, the ones it detached when they ended
-    std::int64_t liveGlobalReferences = 0;   ///< JNI global references the library holds now
-    std::uint64_t jvmConstructions = 0;      ///< JVM-backed adapter constructions begun
+    std::uint64_t threadsAttached = 0;          ///< threads the library attached to the JVM, ever
+    std::uint64_t threadsDetached = 0;          ///< of those, the ones it detached when they ended
+    std::int64_t liveGlobalReferences = 0;      ///< JNI global references the library holds now
+    std::uint64_t jvmConstructions = 0;         ///< JVM-backed adapter constructions begun
     std::uint64_t jvmConstructionFailures = 0;  ///< of those, the ones that raised
 };
 
