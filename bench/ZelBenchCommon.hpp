@@ -58,8 +58,9 @@ public:
         iState.counters["allocs_per_op"] = benchmark::Counter(
             static_cast<double>(threadAllocations() - iAllocations), benchmark::Counter::kAvgIterations);
         if (iState.thread_index() == 0 && iState.threads() == 1) {
-            iState.counters["records_per_op"] = benchmark::Counter(
-                static_cast<double>(discardingSink().records() - iRecords), benchmark::Counter::kAvgIterations);
+            iState.counters["records_per_op"] =
+                benchmark::Counter(static_cast<double>(discardingSink().records() - iRecords),
+                                   benchmark::Counter::kAvgIterations);
         }
     }
     OperationCounters(const OperationCounters&) = delete;
@@ -89,6 +90,8 @@ inline int takeRounds(int& argc, char** argv) {
     return rounds;
 }
 
-inline std::string inRound(const std::string& name, int round) { return name + "/round:" + std::to_string(round); }
+inline std::string inRound(const std::string& name, int round) {
+    return name + "/round:" + std::to_string(round);
+}
 
 }  // namespace zelbench

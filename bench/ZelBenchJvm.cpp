@@ -93,7 +93,8 @@ class BareThread {
 public:
     BareThread() {
         if (gVm->GetEnv(reinterpret_cast<void**>(&iEnv), JNI_VERSION_1_8) != JNI_OK) {
-            if (gVm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&iEnv), nullptr) != JNI_OK) std::abort();
+            if (gVm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&iEnv), nullptr) != JNI_OK)
+                std::abort();
             iAttached = true;
         }
     }
@@ -144,9 +145,9 @@ void resolveBare(JNIEnv* env) {
     gBare.btdClass = findClass("com/quarn/broker/isr/BTDDocument");
     gBare.serviceClass = findClass("com/quarn/broker/isr/ISRService");
 
-    jmethodID getInstance =
-        required(env, env->GetStaticMethodID(adapterClass, "getInstance", "()Lcom/quarn/broker/isr/ISRAdapter;"),
-                 "getInstance");
+    jmethodID getInstance = required(
+        env, env->GetStaticMethodID(adapterClass, "getInstance", "()Lcom/quarn/broker/isr/ISRAdapter;"),
+        "getInstance");
     jobject instance = env->CallStaticObjectMethod(adapterClass, getInstance);
     check(env, "getInstance");
     gBare.adapter = env->NewGlobalRef(required(env, instance, "getInstance"));
@@ -158,8 +159,8 @@ void resolveBare(JNIEnv* env) {
     gBare.createPolicy = method(adapterClass, "createPolicy", policyArg);
     gBare.getPolicy = method(adapterClass, "getPolicy", policyArg);
     gBare.deletePolicy = method(adapterClass, "deletePolicy", policyArg);
-    gBare.getPoliciesWithoutDoc =
-        method(adapterClass, "getPoliciesWithoutDoc", "(Ljava/lang/String;)[Lcom/quarn/broker/isr/ISRPolicy;");
+    gBare.getPoliciesWithoutDoc = method(adapterClass, "getPoliciesWithoutDoc",
+                                         "(Ljava/lang/String;)[Lcom/quarn/broker/isr/ISRPolicy;");
     gBare.getPolicyNames = method(adapterClass, "getPolicyNames", "(Ljava/lang/String;)Ljava/lang/String;");
     gBare.createBTD = method(adapterClass, "createBTD", btdArg);
     gBare.deleteBTD = method(adapterClass, "deleteBTD", "(Ljava/lang/String;)V");
@@ -168,8 +169,10 @@ void resolveBare(JNIEnv* env) {
     gBare.btdExists = method(adapterClass, "btdExists", "(Ljava/lang/String;)Z");
     gBare.createService = method(adapterClass, "createService", "(Lcom/quarn/broker/isr/ISRService;)V");
     gBare.deleteService = method(adapterClass, "deleteService", "(Ljava/lang/String;)V");
-    gBare.getServicesWithoutDoc = method(adapterClass, "getServicesWithoutDoc", "()[Lcom/quarn/broker/isr/ISRService;");
-    gBare.policyInit = method(gBare.policyClass, "<init>", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V");
+    gBare.getServicesWithoutDoc =
+        method(adapterClass, "getServicesWithoutDoc", "()[Lcom/quarn/broker/isr/ISRService;");
+    gBare.policyInit =
+        method(gBare.policyClass, "<init>", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V");
     gBare.policyGetName = method(gBare.policyClass, "getName", text);
     gBare.policyGetUri = method(gBare.policyClass, "getUri", text);
     gBare.policyGetDocument = method(gBare.policyClass, "getDocument", text);
@@ -225,7 +228,8 @@ void toNative(JNIEnv* env, jstring text, std::wstring& out) {
     wchar_t* target = begin;
     for (jsize i = 0; i < length; ++i) {
         std::uint32_t code = in[i];
-        if (code - 0xD800u < 0x400u && i + 1 < length && static_cast<std::uint32_t>(in[i + 1]) - 0xDC00u < 0x400u) {
+        if (code - 0xD800u < 0x400u && i + 1 < length &&
+            static_cast<std::uint32_t>(in[i + 1]) - 0xDC00u < 0x400u) {
             code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint32_t>(in[++i]) - 0xDC00);
         }
         *target++ = static_cast<wchar_t>(code);
@@ -434,7 +438,8 @@ std::vector<std::wstring> getPolicyNames(const std::wstring& type, std::wstring&
     check(env, "getPolicyNames");
     toNative(env, required(env, joined, "getPolicyNames"), names);
     env->DeleteLocalRef(joined);
-    auto array = static_cast<jobjectArray>(env->CallObjectMethod(gBare.adapter, gBare.getPoliciesWithoutDoc, t));
+    auto array =
+        static_cast<jobjectArray>(env->CallObjectMethod(gBare.adapter, gBare.getPoliciesWithoutDoc, t));
     check(env, "getPoliciesWithoutDoc");
     std::vector<std::wstring> result;
     result.reserve(static_cast<std::size_t>(env->GetArrayLength(array)));
@@ -631,7 +636,8 @@ void opGetBTD(State& state, bool adapter, const std::wstring& text) {
         for (auto _ : state) bare::getBTD(name, out, uri);
         if (out != text) state.SkipWithError("getBTD returned other content");
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2 * sizeof(wchar_t)));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * text.size() * 2 * sizeof(wchar_t)));
 }
 
 void opGetPolicy(State& state, bool adapter) {
@@ -835,8 +841,9 @@ template <typename Fn>
 void registerPair(const std::string& name, int round, Fn fn,
                   const std::function<void(benchmark::internal::Benchmark*)>& tune = {}) {
     for (const bool adapter : {true, false}) {
-        auto* b = benchmark::RegisterBenchmark(zelbench::inRound(name + (adapter ? "/adapter" : "/bare"), round).c_str(),
-                                               [fn, adapter](State& state) { fn(state, adapter); });
+        auto* b = benchmark::RegisterBenchmark(
+            zelbench::inRound(name + (adapter ? "/adapter" : "/bare"), round).c_str(),
+            [fn, adapter](State& state) { fn(state, adapter); });
         if (tune) tune(b);
     }
 }
@@ -856,7 +863,8 @@ void registerBenchmarks(int rounds) {
         const char* name;
         std::wstring text;
     };
-    const std::vector<Text> texts = {{"1KiB_ascii", content(1024, false)}, {"1KiB_astral", content(1024, true)},
+    const std::vector<Text> texts = {{"1KiB_ascii", content(1024, false)},
+                                     {"1KiB_astral", content(1024, true)},
                                      {"1MiB_ascii", content(std::size_t{1024} * 1024, false)},
                                      {"1MiB_astral", content(std::size_t{1024} * 1024, true)}};
     const std::vector<Text> parts = {{"short", L"/apiv1/business/businesstransactions/bench-short"},
@@ -888,18 +896,20 @@ void registerBenchmarks(int rounds) {
     }
     for (int r = 0; r < rounds; ++r) {
         for (const int level : {2, 3, 4}) {
-            benchmark::RegisterBenchmark(zelbench::inRound("BM_trace_jvm_getBTD/level:" + std::to_string(level), r).c_str(),
-                                         [level](State& s) { opTracedGetBTD(s, level); });
+            benchmark::RegisterBenchmark(
+                zelbench::inRound("BM_trace_jvm_getBTD/level:" + std::to_string(level), r).c_str(),
+                [level](State& s) { opTracedGetBTD(s, level); });
         }
     }
     for (int r = 0; r < rounds; ++r) {
         for (const bool get : {false, true}) {
-            registerPair(get ? "BM_jvm_threads_getBTD" : "BM_jvm_threads_btdExists", r,
-                         [get](State& s, bool a) { opThreads(s, a, get); },
-                         [](benchmark::internal::Benchmark* b) {
-                             for (const int n : threadCounts()) b->Threads(n);
-                             b->UseRealTime();
-                         });
+            registerPair(
+                get ? "BM_jvm_threads_getBTD" : "BM_jvm_threads_btdExists", r,
+                [get](State& s, bool a) { opThreads(s, a, get); },
+                [](benchmark::internal::Benchmark* b) {
+                    for (const int n : threadCounts()) b->Threads(n);
+                    b->UseRealTime();
+                });
         }
     }
     struct Op {
@@ -908,22 +918,23 @@ void registerBenchmarks(int rounds) {
     };
     for (const std::size_t count : {1000u, 10000u, 100000u, 1000000u}) {
         for (int r = 0; r < rounds; ++r) {
-            for (const Op& op : {Op{"getBTDNames", Listing::GetBTDNames}, Op{"listBTDs", Listing::ListBTDs},
-                                 Op{"getPolicyNames", Listing::GetPolicyNames},
-                                 Op{"getServices", Listing::GetServices}}) {
+            for (const Op& op :
+                 {Op{"getBTDNames", Listing::GetBTDNames}, Op{"listBTDs", Listing::ListBTDs},
+                  Op{"getPolicyNames", Listing::GetPolicyNames}, Op{"getServices", Listing::GetServices}}) {
                 const Listing listing = op.listing;
-                registerPair(std::string("BM_jvm_list_") + op.name + "/" + std::to_string(count), r,
-                             [listing, count](State& s, bool a) { opListing(s, listing, a, count); },
-                             [count](benchmark::internal::Benchmark* b) {
-                                 b->Unit(benchmark::kMicrosecond);
-                                 // A call over 10^6 records takes most of a second; over 10^5 a
-                                 // tenth: a handful of calls each, whatever the minimum time.
-                                 if (count >= 1000000) {
-                                     b->Iterations(2);
-                                 } else if (count >= 100000) {
-                                     b->MinTime(0.5);
-                                 }
-                             });
+                registerPair(
+                    std::string("BM_jvm_list_") + op.name + "/" + std::to_string(count), r,
+                    [listing, count](State& s, bool a) { opListing(s, listing, a, count); },
+                    [count](benchmark::internal::Benchmark* b) {
+                        b->Unit(benchmark::kMicrosecond);
+                        // A call over 10^6 records takes most of a second; over 10^5 a
+                        // tenth: a handful of calls each, whatever the minimum time.
+                        if (count >= 1000000) {
+                            b->Iterations(2);
+                        } else if (count >= 100000) {
+                            b->MinTime(0.5);
+                        }
+                    });
             }
         }
     }
@@ -983,7 +994,9 @@ bool resetPeakResident() {
 
 // Heap bytes of a block: its usable size and its size word, as the counting allocator counts them.
 std::int64_t blockBytes(const void* block) {
-    return block == nullptr ? 0 : static_cast<std::int64_t>(malloc_usable_size(const_cast<void*>(block)) + sizeof(std::size_t));
+    return block == nullptr ? 0
+                            : static_cast<std::int64_t>(malloc_usable_size(const_cast<void*>(block)) +
+                                                        sizeof(std::size_t));
 }
 std::int64_t stringBytes(const std::wstring& text) {
     return text.capacity() > std::wstring().capacity() ? blockBytes(text.data()) : 0;
@@ -1030,16 +1043,14 @@ void probeOne(Listing listing, const char* name, bool adapter, std::size_t count
                 std::vector<ZelWstring> result = listing == Listing::GetBTDNames
                                                      ? gAdapter->getBTDNames(names)
                                                      : gAdapter->getPolicyNames(zelListType(), names);
-                measure(blockBytes(result.data()) + addStrings(result, zel) +
-                            stringBytes(names.str()),
+                measure(blockBytes(result.data()) + addStrings(result, zel) + stringBytes(names.str()),
                         result.size());
                 break;
             }
             case Listing::ListBTDs: {
                 std::vector<ZelWstring> uris;
                 gAdapter->listBTDs(uris);
-                measure(blockBytes(uris.data()) + addStrings(uris, zel),
-                        uris.size());
+                measure(blockBytes(uris.data()) + addStrings(uris, zel), uris.size());
                 break;
             }
             case Listing::GetServices: {
@@ -1061,16 +1072,14 @@ void probeOne(Listing listing, const char* name, bool adapter, std::size_t count
                 std::vector<std::wstring> result = listing == Listing::GetBTDNames
                                                        ? bare::getBTDNames(names)
                                                        : bare::getPolicyNames(kListType, names);
-                measure(blockBytes(result.data()) +
-                            addStrings(result, same) + stringBytes(names),
+                measure(blockBytes(result.data()) + addStrings(result, same) + stringBytes(names),
                         result.size());
                 break;
             }
             case Listing::ListBTDs: {
                 std::vector<std::wstring> uris;
                 bare::listBTDs(uris);
-                measure(blockBytes(uris.data()) + addStrings(uris, same),
-                        uris.size());
+                measure(blockBytes(uris.data()) + addStrings(uris, same), uris.size());
                 break;
             }
             case Listing::GetServices: {
@@ -1087,7 +1096,8 @@ void probeOne(Listing listing, const char* name, bool adapter, std::size_t count
     zelbench::trackBytes(false);
     std::printf(
         "{\"op\": \"%s\", \"variant\": \"%s\", \"records\": %zu, \"elements\": %zu, \"result_bytes\": %lld, "
-        "\"peak_heap_bytes\": %lld, \"heap_after_bytes\": %lld, \"peak_rss_bytes\": %lld, \"rss_after_bytes\": %lld, "
+        "\"peak_heap_bytes\": %lld, \"heap_after_bytes\": %lld, \"peak_rss_bytes\": %lld, "
+        "\"rss_after_bytes\": %lld, "
         "\"peak_reset\": %s}\n",
         name, adapter ? "adapter" : "bare", count, elements, static_cast<long long>(resultBytes),
         static_cast<long long>(peakLive - liveBefore), static_cast<long long>(liveAfter - liveBefore),
@@ -1101,8 +1111,9 @@ int memoryProbe(std::size_t count) {
         const char* name;
         Listing listing;
     };
-    for (const Op& op : {Op{"getBTDNames", Listing::GetBTDNames}, Op{"listBTDs", Listing::ListBTDs},
-                         Op{"getPolicyNames", Listing::GetPolicyNames}, Op{"getServices", Listing::GetServices}}) {
+    for (const Op& op :
+         {Op{"getBTDNames", Listing::GetBTDNames}, Op{"listBTDs", Listing::ListBTDs},
+          Op{"getPolicyNames", Listing::GetPolicyNames}, Op{"getServices", Listing::GetServices}}) {
         ensureRecords(kindOf(op.listing), count);
         for (const bool adapter : {true, false}) probeOne(op.listing, op.name, adapter, count);
     }
@@ -1114,7 +1125,8 @@ int memoryProbe(std::size_t count) {
 int main(int argc, char** argv) {
     const std::string jvm = takeJvm(argc, argv);
     std::size_t probeCount = 0;
-    if (argc == 3 && std::strcmp(argv[1], "--memory-probe") == 0) probeCount = std::strtoul(argv[2], nullptr, 10);
+    if (argc == 3 && std::strcmp(argv[1], "--memory-probe") == 0)
+        probeCount = std::strtoul(argv[2], nullptr, 10);
 
     // A fixed heap: no resizing while anything is measured. For the memory probe it is also
     // touched in full at start, so that Java-side garbage moves the resident set no further and

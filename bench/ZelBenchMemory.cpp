@@ -36,8 +36,11 @@ public:
         }
         group.emplace(name, Policy{type, name, content, uri});
     }
-    bool policyExists(const std::wstring& type, const std::wstring& name) const { return find(type, name) != nullptr; }
-    void getPolicy(const std::wstring& type, const std::wstring& name, std::wstring& content, std::wstring& uri) const {
+    bool policyExists(const std::wstring& type, const std::wstring& name) const {
+        return find(type, name) != nullptr;
+    }
+    void getPolicy(const std::wstring& type, const std::wstring& name, std::wstring& content,
+                   std::wstring& uri) const {
         const Policy* policy = find(type, name);
         if (policy == nullptr) throw std::runtime_error("no policy");
         content = policy->content;
@@ -343,8 +346,9 @@ void registerBenchmarks(int rounds) {
         benchmark::RegisterBenchmark(inRound("BM_mem_part_compare/bare", r).c_str(),
                                      [](State& s) { partCompare(s, false); });
         for (const int level : {2, 3, 4}) {
-            benchmark::RegisterBenchmark(inRound("BM_trace_mem_getBTD/level:" + std::to_string(level), r).c_str(),
-                                         [level](State& s) { runTraced(s, level); });
+            benchmark::RegisterBenchmark(
+                inRound("BM_trace_mem_getBTD/level:" + std::to_string(level), r).c_str(),
+                [level](State& s) { runTraced(s, level); });
         }
     }
 }

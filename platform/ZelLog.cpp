@@ -144,7 +144,8 @@ void ZelLog::writeDebugTrace(const char* function, const char* text, ZelTraceId 
 // ---- Items --------------------------------------------------------------------------------
 
 // Throws only when a heap record is needed (nesting beyond the thread's slots) and memory is out.
-ZelLog::Item::Item(ZelLogKind kind, const char* function, ZelTraceId traceId) : iRecord(zelLogScratchAcquire(kind)) {
+ZelLog::Item::Item(ZelLogKind kind, const char* function, ZelTraceId traceId)
+    : iRecord(zelLogScratchAcquire(kind)) {
     iRecord->kind = kind;
     iRecord->traceId = traceId;
     try {

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <ctime>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <system_error>
 #include <utility>
 
@@ -51,7 +51,8 @@ void appendUtcTime(std::string& out, long long epochMs) {
     const bool converted = gmtime_r(&time, &calendar) != nullptr;
 #endif
     char text[32];
-    const std::size_t length = converted ? std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &calendar) : 0;
+    const std::size_t length =
+        converted ? std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &calendar) : 0;
     out.append(text, length);
     out += '.';
     appendPadded(out, static_cast<unsigned>(ms), 3);

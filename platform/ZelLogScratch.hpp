@@ -23,15 +23,15 @@
 // spare before the sink sees the record and handed out again, each to the same position it had, so
 // a thread that writes records of a steady shape allocates nothing after its first few records.
 struct ZelLogScratchRecord : ZelLogRecord {
-    static constexpr std::size_t kMaxKept = 32;                 // strings kept, in place or spare
-    static constexpr std::size_t kMinCapacity = 64;             // most inserts fit from the start
-    static constexpr std::size_t kMaxKeptCapacity = 16 << 10;   // 16 KiB; larger buffers are released
+    static constexpr std::size_t kMaxKept = 32;                // strings kept, in place or spare
+    static constexpr std::size_t kMinCapacity = 64;            // most inserts fit from the start
+    static constexpr std::size_t kMaxKeptCapacity = 16 << 10;  // 16 KiB; larger buffers are released
 
-    std::vector<std::string> spare;    // the next string to hand out is at the back
-    std::size_t used = 0;              // inserts of the record under construction
-    bool* slotInUse = nullptr;         // the flag of the slot it was taken from; null: on the heap
-    ZelSinkMark* mark = nullptr;       // in the thread's marks, for the records of its slots
-    bool fence = true;                 // the writer passes the memory barrier itself
+    std::vector<std::string> spare;  // the next string to hand out is at the back
+    std::size_t used = 0;            // inserts of the record under construction
+    bool* slotInUse = nullptr;       // the flag of the slot it was taken from; null: on the heap
+    ZelSinkMark* mark = nullptr;     // in the thread's marks, for the records of its slots
+    bool fence = true;               // the writer passes the memory barrier itself
 
     // The string of the next insert, holding any text; the caller replaces all of it.
     std::string& addInsert() {
@@ -90,8 +90,8 @@ struct ZelLogScratchSlot {
 };
 
 // The thread's view of its slots and of its sink marks: constant-initialised (ZelLogScratch.cpp),
-// so that reaching it costs one thread-local access and runs no initialisation. slots is null before the thread's
-// first record and again once its slots are destroyed (gone); so is marks, except while a record
+// so that reaching it costs one thread-local access and runs no initialisation. slots is null before the
+// thread's first record and again once its slots are destroyed (gone); so is marks, except while a record
 // written after that (or without memory for the marks at first) is in the sink.
 struct ZelLogScratchView {
     ZelLogScratchSlot* slots;
@@ -118,7 +118,8 @@ inline ZelLogScratchRecord* zelLogScratchAcquire(ZelLogKind kind) {
             if (!slots[i].inUse) {
                 slots[i].inUse = true;
                 const auto index = static_cast<std::size_t>(kind);
-                ZelLogScratchRecord& record = slots[i].records[index < kZelLogKinds ? index : kZelLogKinds - 1];
+                ZelLogScratchRecord& record =
+                    slots[i].records[index < kZelLogKinds ? index : kZelLogKinds - 1];
                 record.slotInUse = &slots[i].inUse;
                 return &record;
             }
@@ -137,7 +138,8 @@ inline ZelLogSink& zelLogCurrentSink() {
 }
 
 // Hands the record to the sink while its mark says so to setSink.
-ZEL_ALWAYS_INLINE inline void zelLogWriteToSink(const ZelLogRecord& record, ZelSinkMark& mark, bool fence) noexcept {
+ZEL_ALWAYS_INLINE inline void zelLogWriteToSink(const ZelLogRecord& record, ZelSinkMark& mark,
+                                                bool fence) noexcept {
     const std::uint64_t count = zelSinkEnter(mark, fence);
     try {
         zelLogCurrentSink().write(record);

@@ -27,8 +27,8 @@ bool zelSinkMarksWritersFence() noexcept;
 
 struct alignas(64) ZelSinkMarks {
     static constexpr std::size_t kSlots = 4;
-    ZelSinkMark iMarks[kSlots + 1] = {};  // the last: records beyond the slots
-    unsigned iBeyond = 0;                 // records beyond the slots in the sink (they nest)
+    ZelSinkMark iMarks[kSlots + 1] = {};       // the last: records beyond the slots
+    unsigned iBeyond = 0;                      // records beyond the slots in the sink (they nest)
     bool iFence = zelSinkMarksWritersFence();  // each writer passes the barrier itself
     std::atomic<bool> iTaken{true};
     ZelSinkMarks* iNext = nullptr;  // the list of every block, newest first

@@ -27,7 +27,8 @@ public:
         Block* head = iHead.load(std::memory_order_relaxed);
         do {
             block->iNext = head;
-        } while (!iHead.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
+        } while (
+            !iHead.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
         return block;
     }
 

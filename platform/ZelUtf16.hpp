@@ -132,8 +132,9 @@ struct VectorBlocks {
     }
     static bool widenPlain(const Unit* units, wchar_t* out) noexcept {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
-        const __m128i surrogate = _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(static_cast<short>(0xF800))),
-                                                  _mm_set1_epi16(static_cast<short>(0xD800)));
+        const __m128i surrogate =
+            _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(static_cast<short>(0xF800))),
+                            _mm_set1_epi16(static_cast<short>(0xD800)));
         if (_mm_movemask_epi8(surrogate) != 0) return false;
         const __m128i zero = _mm_setzero_si128();
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(block, zero));
@@ -144,19 +145,21 @@ struct VectorBlocks {
         const __m128i offset =
             _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), _mm_set1_epi32(0x10000));
         const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
-        const __m128i inRange =
-            _mm_cmplt_epi32(_mm_xor_si128(offset, flip), _mm_set1_epi32(static_cast<int>(0x80000000u + 0x100000u)));
+        const __m128i inRange = _mm_cmplt_epi32(_mm_xor_si128(offset, flip),
+                                                _mm_set1_epi32(static_cast<int>(0x80000000u + 0x100000u)));
         if (_mm_movemask_epi8(inRange) != 0xFFFF) return false;
         const __m128i high = _mm_add_epi32(_mm_srli_epi32(offset, 10), _mm_set1_epi32(0xD800));
-        const __m128i low = _mm_add_epi32(_mm_and_si128(offset, _mm_set1_epi32(0x3FF)), _mm_set1_epi32(0xDC00));
+        const __m128i low =
+            _mm_add_epi32(_mm_and_si128(offset, _mm_set1_epi32(0x3FF)), _mm_set1_epi32(0xDC00));
         // Each 32-bit lane holds a pair: the high surrogate first in memory, then the low one.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(high, _mm_slli_epi32(low, 16)));
         return true;
     }
     static bool widenPairs(const Unit* units, wchar_t* out) noexcept {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
-        const __m128i shape = _mm_cmpeq_epi32(_mm_and_si128(block, _mm_set1_epi32(static_cast<int>(0xFC00FC00u))),
-                                              _mm_set1_epi32(static_cast<int>(0xDC00D800u)));
+        const __m128i shape =
+            _mm_cmpeq_epi32(_mm_and_si128(block, _mm_set1_epi32(static_cast<int>(0xFC00FC00u))),
+                            _mm_set1_epi32(static_cast<int>(0xDC00D800u)));
         if (_mm_movemask_epi8(shape) != 0xFFFF) return false;
         const __m128i high = _mm_and_si128(block, _mm_set1_epi32(0xFFFF));
         const __m128i low = _mm_srli_epi32(block, 16);
@@ -245,7 +248,7 @@ std::size_t utf16Length(const wchar_t* text, std::size_t length) noexcept {
 // short string no call.
 template <class Blocks = NativeBlocks>
 inline std::size_t fromUtf16(const Unit* units, std::size_t count, bool more, wchar_t* out,
-                      std::size_t& consumed) noexcept {
+                             std::size_t& consumed) noexcept {
     wchar_t* target = out;
     std::size_t i = 0;
     while (i < count) {

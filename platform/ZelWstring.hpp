@@ -83,28 +83,14 @@ public:
 
     /// Size and contents, as std::wstring's members of the same names.
     ///@{
-    bool empty() const noexcept {
-        return iText.empty();
-    }
-    size_type length() const noexcept {
-        return iText.length();
-    }
-    void clear() noexcept {
-        iText.clear();
-    }
-    void reserve(size_type capacity) {
-        iText.reserve(capacity);
-    }
+    bool empty() const noexcept { return iText.empty(); }
+    size_type length() const noexcept { return iText.length(); }
+    void clear() noexcept { iText.clear(); }
+    void reserve(size_type capacity) { iText.reserve(capacity); }
 
-    const wchar_t* c_str() const noexcept {
-        return iText.c_str();
-    }
-    const wchar_t* data() const noexcept {
-        return iText.data();
-    }
-    const std::wstring& str() const noexcept {
-        return iText;
-    }
+    const wchar_t* c_str() const noexcept { return iText.c_str(); }
+    const wchar_t* data() const noexcept { return iText.data(); }
+    const std::wstring& str() const noexcept { return iText; }
     ///@}
 
     /// The text as UTF-8. Code units that are not a valid character (unpaired surrogates, values
@@ -129,15 +115,9 @@ public:
 
     /// Comparisons of code units.
     ///@{
-    friend bool operator==(const ZelWstring& a, const ZelWstring& b) noexcept {
-        return a.iText == b.iText;
-    }
-    friend bool operator!=(const ZelWstring& a, const ZelWstring& b) noexcept {
-        return a.iText != b.iText;
-    }
-    friend bool operator<(const ZelWstring& a, const ZelWstring& b) noexcept {
-        return a.compare(b) < 0;
-    }
+    friend bool operator==(const ZelWstring& a, const ZelWstring& b) noexcept { return a.iText == b.iText; }
+    friend bool operator!=(const ZelWstring& a, const ZelWstring& b) noexcept { return a.iText != b.iText; }
+    friend bool operator<(const ZelWstring& a, const ZelWstring& b) noexcept { return a.compare(b) < 0; }
     ///@}
 
 private:

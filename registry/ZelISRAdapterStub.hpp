@@ -60,7 +60,8 @@ public:
     void setRepositoryDetails(const ZelWstring& first, const ZelWstring& second, const ZelWstring& third,
                               bool flag, const ZelWstring& fourth, const ZelWstring& fifth,
                               int number) override;
-    void createService(const ZelWstring& name, const ZelWstring& nameSpace, const ZelWstring& document) override;
+    void createService(const ZelWstring& name, const ZelWstring& nameSpace,
+                       const ZelWstring& document) override;
     std::vector<ZelISRService> getServices() override;
     bool getService(const ZelWstring& name, ZelISRService& service) override;
     bool serviceExists(const ZelWstring& name, const ZelWstring& nameSpace) override;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
+#include "ZelMessageNumbers.hpp"
 #include "jni/ZelJNI.hpp"
 #include "jni/ZelJVM.hpp"
-#include "ZelMessageNumbers.hpp"
 
 namespace zel {
 
@@ -240,9 +240,8 @@ const char* zelisrOperationName(ZelISROperation operation) noexcept {
 }
 
 const char* zelisrFailureName(ZelISRFailure failure) noexcept {
-    static constexpr const char* kNames[kZelISRFailures] = {"store",           "knownJava",
-                                                            "callFailure",     "fatalCallFailure",
-                                                            "unexpectedNull", "other"};
+    static constexpr const char* kNames[kZelISRFailures] = {
+        "store", "knownJava", "callFailure", "fatalCallFailure", "unexpectedNull", "other"};
     const auto index = static_cast<unsigned>(failure);
     return index < kZelISRFailures ? kNames[index] : "";
 }

@@ -1,7 +1,7 @@
 // The counting of one registry operation (zel::counted runs its body): its call when it starts;
-// its outcome, and its duration when timed, when it ends. Each thread counts into a block of its own (ZelThreadBlocks), with
-// plain loads and stores: no line that another thread writes, no lock, no allocation after the
-// thread's first operation. zelisrStats() sums the blocks.
+// its outcome, and its duration when timed, when it ends. Each thread counts into a block of its own
+// (ZelThreadBlocks), with plain loads and stores: no line that another thread writes, no lock, no allocation
+// after the thread's first operation. zelisrStats() sums the blocks.
 //
 // Compiled out (every member empty) with ZELISR_STATS=0, which only the benchmarks' comparison
 // build uses.

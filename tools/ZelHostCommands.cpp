@@ -12,8 +12,8 @@
 #include "ZelISRAdapterStub.hpp"
 #include "ZelISRService.hpp"
 #include "ZelISRStats.hpp"
-#include "jni/ZelJVM.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJVM.hpp"
 
 namespace {
 

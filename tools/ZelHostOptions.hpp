@@ -23,7 +23,7 @@ struct ZelHostOptions {
     bool json = false;  // --format json
     bool check = false;
     std::vector<std::string> commands;  // -c, in order: run instead of a script
-    std::string script;  // empty or "-": standard input
+    std::string script;                 // empty or "-": standard input
 };
 
 // Reads the arguments after the program name into options. Returns false with a one-line

@@ -14,8 +14,9 @@ namespace {
 void writeStatsTable(std::ostream& out, const ZelISRStats& stats) {
     static constexpr const char* kRegistries[kZelISRRegistries] = {"in-memory", "jvm"};
     char line[200];
-    std::snprintf(line, sizeof line, "%-9s %-22s %9s %9s %8s %6s %9s %9s %9s %9s %9s\n", "registry", "operation",
-                  "calls", "ok", "failed", "active", "p50 us", "p90 us", "p99 us", "p99.9 us", "max us");
+    std::snprintf(line, sizeof line, "%-9s %-22s %9s %9s %8s %6s %9s %9s %9s %9s %9s\n", "registry",
+                  "operation", "calls", "ok", "failed", "active", "p50 us", "p90 us", "p99 us", "p99.9 us",
+                  "max us");
     out << line;
     bool any = false;
     const auto us = [](std::uint64_t ns) { return static_cast<double>(ns) / 1000.0; };
@@ -26,10 +27,11 @@ void writeStatsTable(std::ostream& out, const ZelISRStats& stats) {
             any = true;
             std::uint64_t failed = 0;
             for (const std::uint64_t count : op.failures) failed += count;
-            std::snprintf(line, sizeof line, "%-9s %-22s %9llu %9llu %8llu %6llu", kRegistries[r],
-                          zelisrOperationName(static_cast<ZelISROperation>(o)),
-                          static_cast<unsigned long long>(op.calls), static_cast<unsigned long long>(op.successes),
-                          static_cast<unsigned long long>(failed), static_cast<unsigned long long>(op.inFlight));
+            std::snprintf(
+                line, sizeof line, "%-9s %-22s %9llu %9llu %8llu %6llu", kRegistries[r],
+                zelisrOperationName(static_cast<ZelISROperation>(o)),
+                static_cast<unsigned long long>(op.calls), static_cast<unsigned long long>(op.successes),
+                static_cast<unsigned long long>(failed), static_cast<unsigned long long>(op.inFlight));
             out << line;
             for (const std::uint64_t ns : {op.p50Nanoseconds, op.p90Nanoseconds, op.p99Nanoseconds,
                                            op.p999Nanoseconds, op.maxNanoseconds}) {

@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
         } catch (const ZelRecoverableException& e) {
             const std::uint32_t number = e.details().messageNumber();
             std::cout << "getBTD of a deleted BTD raised message " << hex(number)
-                      << (number == ZelMessageNumbers::iCallFailure ? " (a call failure)" : " (the Java side's)")
+                      << (number == ZelMessageNumbers::iCallFailure ? " (a call failure)"
+                                                                    : " (the Java side's)")
                       << " in " << e.details().functionName() << ": " << e.what() << "\n";
             status = 0;
         }

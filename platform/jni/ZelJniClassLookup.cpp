@@ -1,5 +1,3 @@
-#include "jni/ZelJNI.hpp"
-
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -7,6 +5,7 @@
 #include <utility>
 
 #include "ZelWstring.hpp"
+#include "jni/ZelJNI.hpp"
 #include "jni/ZelJVM.hpp"
 #include "jni/ZelJniScope.hpp"
 #include "jni/ZelJniText.hpp"

@@ -1,7 +1,6 @@
-#include "jni/ZelJNI.hpp"
-
 #include <atomic>
 
+#include "jni/ZelJNI.hpp"
 #include "jni/ZelJVM.hpp"
 
 namespace {

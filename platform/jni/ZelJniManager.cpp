@@ -104,8 +104,8 @@ ZelWstring ZelJniManager::javaStringToZelWstring(JNIEnv* env, jstring text, bool
 ZelWstring ZelJniManager::javaStringToZelWstringInternal(JNIEnv* env, jstring text) const {
     std::wstring out;
     if (!zel::fromJavaString(env, text, out)) {
-        raise(__LINE__, "ZelJniManager::javaStringToZelWstring", iConversionMessage, zel::ExceptionKind::Recoverable,
-              iName, "GetStringLength failed");
+        raise(__LINE__, "ZelJniManager::javaStringToZelWstring", iConversionMessage,
+              zel::ExceptionKind::Recoverable, iName, "GetStringLength failed");
     }
     return ZelWstring(std::move(out));
 }

@@ -1,6 +1,6 @@
-#include "jni/ZelJNI.hpp"
-
 #include <atomic>
+
+#include "jni/ZelJNI.hpp"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <utility>
 
 #include "ZelException.hpp"
-#include "jni/ZelJniReturn.hpp"
-#include "jvm/ZelISRAdapterJniManager.hpp"
-#include "jvm/ZelJavaCall.hpp"
 #include "ZelLog.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelNameList.hpp"
 #include "ZelOperationStats.hpp"
 #include "ZelOperationTrace.hpp"
 #include "ZelTrace.hpp"
+#include "jni/ZelJniReturn.hpp"
+#include "jvm/ZelISRAdapterJniManager.hpp"
+#include "jvm/ZelJavaCall.hpp"
 #include "jvm/ZelSettingsMask.hpp"
 
 using zel::JavaCall;
@@ -98,91 +98,92 @@ ZelISRAdapterImpl::~ZelISRAdapterImpl() {
 void ZelISRAdapterImpl::createService(const ZelWstring& name, const ZelWstring& nameSpace,
                                       const ZelWstring& document) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::createService, [&] {
-    JavaTrace trace("ZelISRAdapterImpl::createService", name, nameSpace, document);
-    JavaCall call(trace);
-    jstring n = call.java(name);
-    jstring ns = call.java(nameSpace);
-    jstring d = call.java(document);
-    jobject service = call.newObject(JavaClass::ISRService, JavaMethod::ISRService_init3, n, ns, d);
-    call.callVoid("method_com_quarn_broker_isr_ISRAdapter_createService", iJavaAdapter.get(),
-                  JavaMethod::ISRAdapter_createService, service);
+        JavaTrace trace("ZelISRAdapterImpl::createService", name, nameSpace, document);
+        JavaCall call(trace);
+        jstring n = call.java(name);
+        jstring ns = call.java(nameSpace);
+        jstring d = call.java(document);
+        jobject service = call.newObject(JavaClass::ISRService, JavaMethod::ISRService_init3, n, ns, d);
+        call.callVoid("method_com_quarn_broker_isr_ISRAdapter_createService", iJavaAdapter.get(),
+                      JavaMethod::ISRAdapter_createService, service);
     });
 }
 
 std::vector<ZelISRService> ZelISRAdapterImpl::getServices() {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::getServices, [&] {
-    static constexpr const char* kList = "method_com_quarn_broker_isr_ISRAdapter_getServicesWithoutDoc";
-    JavaTrace trace("ZelISRAdapterImpl::getServices");
-    JavaCall call(trace);
-    auto array = call.callObject<jobjectArray>(kList, Null::Tested, iJavaAdapter.get(),
-                                               JavaMethod::ISRAdapter_getServicesWithoutDoc);
-    const jsize count = call.length(array);
-    std::vector<ZelISRService> services;
-    services.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
-    for (jsize index = 0; index < count; ++index) {
-        const zel::LocalRef element = call.element(kList, array, index);
-        ZelWstring name =
-            call.elementString(kServiceGetName, Null::Allowed, element.get(), JavaMethod::ISRService_getName);
-        trace.trace("serviceName=", name);
-        ZelWstring nameSpace = call.elementString(kServiceGetNamespace, Null::Allowed, element.get(),
-                                                  JavaMethod::ISRService_getNamespace);
-        trace.trace("serviceNamespace=", nameSpace);
-        services.emplace_back(std::move(name), std::move(nameSpace), ZelWstring());
-    }
-    return services;
+        static constexpr const char* kList = "method_com_quarn_broker_isr_ISRAdapter_getServicesWithoutDoc";
+        JavaTrace trace("ZelISRAdapterImpl::getServices");
+        JavaCall call(trace);
+        auto array = call.callObject<jobjectArray>(kList, Null::Tested, iJavaAdapter.get(),
+                                                   JavaMethod::ISRAdapter_getServicesWithoutDoc);
+        const jsize count = call.length(array);
+        std::vector<ZelISRService> services;
+        services.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+        for (jsize index = 0; index < count; ++index) {
+            const zel::LocalRef element = call.element(kList, array, index);
+            ZelWstring name = call.elementString(kServiceGetName, Null::Allowed, element.get(),
+                                                 JavaMethod::ISRService_getName);
+            trace.trace("serviceName=", name);
+            ZelWstring nameSpace = call.elementString(kServiceGetNamespace, Null::Allowed, element.get(),
+                                                      JavaMethod::ISRService_getNamespace);
+            trace.trace("serviceNamespace=", nameSpace);
+            services.emplace_back(std::move(name), std::move(nameSpace), ZelWstring());
+        }
+        return services;
     });
 }
 
 bool ZelISRAdapterImpl::getService(const ZelWstring& name, ZelISRService& service) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::getService, [&] {
-    JavaTrace trace("ZelISRAdapterImpl::getService", name);
-    JavaCall call(trace);
-    jstring n = call.java(name);
-    jobject found = call.callObject("method_com_quarn_broker_isr_ISRAdapter_getService", Null::Allowed,
-                                    iJavaAdapter.get(), JavaMethod::ISRAdapter_getService, n);
-    if (found == nullptr) {
-        trace.result("false");
-        return false;
-    }
-    if (JavaTrace::enabled()) ZelLog::writeDebugTrace(trace.function(), "got service", trace.id());
+        JavaTrace trace("ZelISRAdapterImpl::getService", name);
+        JavaCall call(trace);
+        jstring n = call.java(name);
+        jobject found = call.callObject("method_com_quarn_broker_isr_ISRAdapter_getService", Null::Allowed,
+                                        iJavaAdapter.get(), JavaMethod::ISRAdapter_getService, n);
+        if (found == nullptr) {
+            trace.result("false");
+            return false;
+        }
+        if (JavaTrace::enabled()) ZelLog::writeDebugTrace(trace.function(), "got service", trace.id());
 
-    const ZelWstring serviceName = call.native(
-        call.callObject<jstring>(kServiceGetName, Null::Allowed, found, JavaMethod::ISRService_getName));
-    trace.trace("serviceName=", serviceName);
-    const ZelWstring serviceNamespace = call.native(call.callObject<jstring>(
-        kServiceGetNamespace, Null::Allowed, found, JavaMethod::ISRService_getNamespace));
-    trace.trace("serviceNamespace=", serviceNamespace);
-    const ZelWstring document =
-        call.native(call.callObject<jstring>("method_com_quarn_broker_isr_ISRService_getDocument",
-                                             Null::Allowed, found, JavaMethod::ISRService_getDocument));
-    trace.trace("serviceContent=", document);
-    service = ZelISRService(serviceName, serviceNamespace, document);
-    trace.result("true");
-    return true;
+        const ZelWstring serviceName = call.native(
+            call.callObject<jstring>(kServiceGetName, Null::Allowed, found, JavaMethod::ISRService_getName));
+        trace.trace("serviceName=", serviceName);
+        const ZelWstring serviceNamespace = call.native(call.callObject<jstring>(
+            kServiceGetNamespace, Null::Allowed, found, JavaMethod::ISRService_getNamespace));
+        trace.trace("serviceNamespace=", serviceNamespace);
+        const ZelWstring document =
+            call.native(call.callObject<jstring>("method_com_quarn_broker_isr_ISRService_getDocument",
+                                                 Null::Allowed, found, JavaMethod::ISRService_getDocument));
+        trace.trace("serviceContent=", document);
+        service = ZelISRService(serviceName, serviceNamespace, document);
+        trace.result("true");
+        return true;
     });
 }
 
 bool ZelISRAdapterImpl::serviceExists(const ZelWstring& name, const ZelWstring& nameSpace) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::serviceExists, [&] {
-    JavaTrace trace("ZelISRAdapterImpl::serviceExists", name, nameSpace);
-    JavaCall call(trace);
-    jstring n = call.java(name);
-    jstring ns = call.java(nameSpace);
-    jobject service = call.newObject(JavaClass::ISRService, JavaMethod::ISRService_init2, n, ns);
-    const bool exists = call.callBoolean("method_com_quarn_broker_isr_ISRAdapter_serviceExists",
-                                         iJavaAdapter.get(), JavaMethod::ISRAdapter_serviceExists, service);
-    trace.result(exists);
-    return exists;
+        JavaTrace trace("ZelISRAdapterImpl::serviceExists", name, nameSpace);
+        JavaCall call(trace);
+        jstring n = call.java(name);
+        jstring ns = call.java(nameSpace);
+        jobject service = call.newObject(JavaClass::ISRService, JavaMethod::ISRService_init2, n, ns);
+        const bool exists =
+            call.callBoolean("method_com_quarn_broker_isr_ISRAdapter_serviceExists", iJavaAdapter.get(),
+                             JavaMethod::ISRAdapter_serviceExists, service);
+        trace.result(exists);
+        return exists;
     });
 }
 
 void ZelISRAdapterImpl::deleteService(const ZelWstring& name) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::deleteService, [&] {
-    JavaTrace trace("ZelISRAdapterImpl::deleteService", name);
-    JavaCall call(trace);
-    jstring n = call.java(name);
-    call.callVoid("method_com_quarn_broker_isr_ISRAdapter_deleteService", iJavaAdapter.get(),
-                  JavaMethod::ISRAdapter_deleteService, n);
+        JavaTrace trace("ZelISRAdapterImpl::deleteService", name);
+        JavaCall call(trace);
+        jstring n = call.java(name);
+        call.callVoid("method_com_quarn_broker_isr_ISRAdapter_deleteService", iJavaAdapter.get(),
+                      JavaMethod::ISRAdapter_deleteService, n);
     });
 }
 
@@ -210,111 +211,112 @@ void writePolicy(const JavaTrace& trace, jobject javaAdapter, JavaMethod adapter
 void ZelISRAdapterImpl::createPolicy(const ZelWstring& type, const ZelWstring& name,
                                      const ZelWstring& content, ZelWstring& uri) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::createPolicy, [&] {
-    JavaTrace trace("ZelISRAdapterImpl::createPolicy", type, name, content);
-    if (type.equals(kBTDType)) {
-        static_cast<ZelISRAdapter&>(*this).createBTD(name, content, uri);
-    } else {
-        writePolicy(trace, iJavaAdapter.get(), JavaMethod::ISRAdapter_createPolicy,
-                    "PolicyRespositoryManager_createPolicy", type, name, content, uri);
-    }
+        JavaTrace trace("ZelISRAdapterImpl::createPolicy", type, name, content);
+        if (type.equals(kBTDType)) {
+            static_cast<ZelISRAdapter&>(*this).createBTD(name, content, uri);
+        } else {
+            writePolicy(trace, iJavaAdapter.get(), JavaMethod::ISRAdapter_createPolicy,
+                        "PolicyRespositoryManager_createPolicy", type, name, content, uri);
+        }
     });
 }
 
 void ZelISRAdapterImpl::updatePolicy(const ZelWstring& type, const ZelWstring& name,
                                      const ZelWstring& content, ZelWstring& uri) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::updatePolicy, [&] {
-    JavaTrace trace("ZelISRAdapterImpl::updatePolicy", type, name, content);
-    if (type.equals(kBTDType)) {
-        static_cast<ZelISRAdapter&>(*this).updateBTD(name, content, uri);
-    } else {
-        writePolicy(trace, iJavaAdapter.get(), JavaMethod::ISRAdapter_updatePolicy,
-                    "PolicyRespositoryManager_updatePolicy", type, name, content, uri);
-    }
+        JavaTrace trace("ZelISRAdapterImpl::updatePolicy", type, name, content);
+        if (type.equals(kBTDType)) {
+            static_cast<ZelISRAdapter&>(*this).updateBTD(name, content, uri);
+        } else {
+            writePolicy(trace, iJavaAdapter.get(), JavaMethod::ISRAdapter_updatePolicy,
+                        "PolicyRespositoryManager_updatePolicy", type, name, content, uri);
+        }
     });
 }
 
 bool ZelISRAdapterImpl::policyExists(const ZelWstring& type, const ZelWstring& name) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::policyExists, [&] {
-    JavaTrace trace("ZelISRAdapterImpl::policyExists", type, name);
-    if (type.equals(kBTDType)) {
-        const bool exists = static_cast<ZelISRAdapter&>(*this).btdExists(name);
-        trace.result(exists);
+        JavaTrace trace("ZelISRAdapterImpl::policyExists", type, name);
+        if (type.equals(kBTDType)) {
+            const bool exists = static_cast<ZelISRAdapter&>(*this).btdExists(name);
+            trace.result(exists);
+            return exists;
+        }
+        JavaCall call(trace);
+        jstring t = call.java(type);
+        jstring n = call.java(name);
+        jstring empty = call.java(ZelWstring());
+        jobject policy = call.newObject(JavaClass::ISRPolicy, JavaMethod::ISRPolicy_init, t, n, empty);
+        const bool exists = call.callBoolean("PolicyRespositoryManager_policyExists", iJavaAdapter.get(),
+                                             JavaMethod::ISRAdapter_policyExists, policy);
+        trace.result(exists ? 1 : 0);
         return exists;
-    }
-    JavaCall call(trace);
-    jstring t = call.java(type);
-    jstring n = call.java(name);
-    jstring empty = call.java(ZelWstring());
-    jobject policy = call.newObject(JavaClass::ISRPolicy, JavaMethod::ISRPolicy_init, t, n, empty);
-    const bool exists = call.callBoolean("PolicyRespositoryManager_policyExists", iJavaAdapter.get(),
-                                         JavaMethod::ISRAdapter_policyExists, policy);
-    trace.result(exists ? 1 : 0);
-    return exists;
     });
 }
 
 void ZelISRAdapterImpl::getPolicy(const ZelWstring& type, const ZelWstring& name, ZelWstring& content,
                                   ZelWstring& uri) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::getPolicy, [&] {
-    static constexpr const char* kLabel = "PolicyRespositoryManager_getPolicy";
-    JavaTrace trace("ZelISRAdapterImpl::getPolicy", type, name);
-    if (type.equals(kBTDType)) {
-        static_cast<ZelISRAdapter&>(*this).getBTD(name, content, uri);
-        return;
-    }
-    JavaCall call(trace);
-    jstring t = call.java(type);
-    jstring n = call.java(name);
-    jstring c = call.java(content);
-    jobject policy = call.newObject(JavaClass::ISRPolicy, JavaMethod::ISRPolicy_init, t, n, c);
-    call.callVoid(kLabel, iJavaAdapter.get(), JavaMethod::ISRAdapter_getPolicy, policy);
-    uri = call.native(call.callObject<jstring>(kLabel, Null::Tested, policy, JavaMethod::ISRPolicy_getUri));
-    content = call.native(
-        call.callObject<jstring>(kLabel, Null::Tested, policy, JavaMethod::ISRPolicy_getDocument));
+        static constexpr const char* kLabel = "PolicyRespositoryManager_getPolicy";
+        JavaTrace trace("ZelISRAdapterImpl::getPolicy", type, name);
+        if (type.equals(kBTDType)) {
+            static_cast<ZelISRAdapter&>(*this).getBTD(name, content, uri);
+            return;
+        }
+        JavaCall call(trace);
+        jstring t = call.java(type);
+        jstring n = call.java(name);
+        jstring c = call.java(content);
+        jobject policy = call.newObject(JavaClass::ISRPolicy, JavaMethod::ISRPolicy_init, t, n, c);
+        call.callVoid(kLabel, iJavaAdapter.get(), JavaMethod::ISRAdapter_getPolicy, policy);
+        uri =
+            call.native(call.callObject<jstring>(kLabel, Null::Tested, policy, JavaMethod::ISRPolicy_getUri));
+        content = call.native(
+            call.callObject<jstring>(kLabel, Null::Tested, policy, JavaMethod::ISRPolicy_getDocument));
     });
 }
 
 void ZelISRAdapterImpl::deletePolicy(const ZelWstring& type, const ZelWstring& name) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::deletePolicy, [&] {
-    JavaTrace trace("ZelISRAdapterImpl::deletePolicy", type, name);
-    if (type.equals(kBTDType)) {
-        static_cast<ZelISRAdapter&>(*this).deleteBTD(name);
-        return;
-    }
-    JavaCall call(trace);
-    jstring t = call.java(type);
-    jstring n = call.java(name);
-    jstring empty = call.java(ZelWstring());
-    jobject policy = call.newObject(JavaClass::ISRPolicy, JavaMethod::ISRPolicy_init, t, n, empty);
-    call.callVoid("PolicyRespositoryManager_deletePolicy", iJavaAdapter.get(),
-                  JavaMethod::ISRAdapter_deletePolicy, policy);
+        JavaTrace trace("ZelISRAdapterImpl::deletePolicy", type, name);
+        if (type.equals(kBTDType)) {
+            static_cast<ZelISRAdapter&>(*this).deleteBTD(name);
+            return;
+        }
+        JavaCall call(trace);
+        jstring t = call.java(type);
+        jstring n = call.java(name);
+        jstring empty = call.java(ZelWstring());
+        jobject policy = call.newObject(JavaClass::ISRPolicy, JavaMethod::ISRPolicy_init, t, n, empty);
+        call.callVoid("PolicyRespositoryManager_deletePolicy", iJavaAdapter.get(),
+                      JavaMethod::ISRAdapter_deletePolicy, policy);
     });
 }
 
 std::vector<ZelWstring> ZelISRAdapterImpl::getPolicyNames(const ZelWstring& type, ZelWstring& names) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::getPolicyNames, [&] {
-    static constexpr const char* kList = "method_com_quarn_broker_isr_ISRAdapter_getPoliciesWithoutDoc";
-    JavaTrace trace("ZelISRAdapterImpl::getPolicyNames", type);
-    if (type.equals(kBTDType)) return static_cast<ZelISRAdapter&>(*this).getBTDNames(names);
-    JavaCall call(trace);
-    jstring t = call.java(type);
-    names =
-        call.native(call.callObject<jstring>("PolicyRespositoryManager_getPolicyNames", Null::Tested,
-                                             iJavaAdapter.get(), JavaMethod::ISRAdapter_getPolicyNames, t));
-    auto array = call.callObject<jobjectArray>(kList, Null::Tested, iJavaAdapter.get(),
-                                               JavaMethod::ISRAdapter_getPoliciesWithoutDoc, t);
-    const jsize count = call.length(array);
-    std::vector<ZelWstring> result;
-    result.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
-    for (jsize index = 0; index < count; ++index) {
-        const zel::LocalRef element = call.element(kList, array, index);
-        ZelWstring policyName =
-            call.elementString("method_com_quarn_broker_isr_ISRPolicy_getName", Null::Allowed, element.get(),
-                               JavaMethod::ISRPolicy_getName);
-        trace.trace("policyName=", policyName);
-        result.push_back(std::move(policyName));
-    }
-    return result;
+        static constexpr const char* kList = "method_com_quarn_broker_isr_ISRAdapter_getPoliciesWithoutDoc";
+        JavaTrace trace("ZelISRAdapterImpl::getPolicyNames", type);
+        if (type.equals(kBTDType)) return static_cast<ZelISRAdapter&>(*this).getBTDNames(names);
+        JavaCall call(trace);
+        jstring t = call.java(type);
+        names = call.native(call.callObject<jstring>("PolicyRespositoryManager_getPolicyNames", Null::Tested,
+                                                     iJavaAdapter.get(),
+                                                     JavaMethod::ISRAdapter_getPolicyNames, t));
+        auto array = call.callObject<jobjectArray>(kList, Null::Tested, iJavaAdapter.get(),
+                                                   JavaMethod::ISRAdapter_getPoliciesWithoutDoc, t);
+        const jsize count = call.length(array);
+        std::vector<ZelWstring> result;
+        result.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+        for (jsize index = 0; index < count; ++index) {
+            const zel::LocalRef element = call.element(kList, array, index);
+            ZelWstring policyName =
+                call.elementString("method_com_quarn_broker_isr_ISRPolicy_getName", Null::Allowed,
+                                   element.get(), JavaMethod::ISRPolicy_getName);
+            trace.trace("policyName=", policyName);
+            result.push_back(std::move(policyName));
+        }
+        return result;
     });
 }
 
@@ -339,108 +341,108 @@ void writeBTD(const JavaTrace& trace, jobject javaAdapter, JavaMethod adapterMet
 
 void ZelISRAdapterImpl::createBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::createBTD, [&] {
-    JavaTrace trace("ZelISRAdapterImpl::createBTD", name, content);
-    writeBTD(trace, iJavaAdapter.get(), JavaMethod::ISRAdapter_createBTD,
-             "method_com_quarn_broker_isr_ISRAdapter_createBTD", name, content, uri);
+        JavaTrace trace("ZelISRAdapterImpl::createBTD", name, content);
+        writeBTD(trace, iJavaAdapter.get(), JavaMethod::ISRAdapter_createBTD,
+                 "method_com_quarn_broker_isr_ISRAdapter_createBTD", name, content, uri);
     });
 }
 
 void ZelISRAdapterImpl::updateBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::updateBTD, [&] {
-    JavaTrace trace("ZelISRAdapterImpl::updateBTD", name, content);
-    writeBTD(trace, iJavaAdapter.get(), JavaMethod::ISRAdapter_updateBTD,
-             "method_com_quarn_broker_isr_ISRAdapter_updateBTD", name, content, uri);
+        JavaTrace trace("ZelISRAdapterImpl::updateBTD", name, content);
+        writeBTD(trace, iJavaAdapter.get(), JavaMethod::ISRAdapter_updateBTD,
+                 "method_com_quarn_broker_isr_ISRAdapter_updateBTD", name, content, uri);
     });
 }
 
 bool ZelISRAdapterImpl::btdExists(const ZelWstring& name) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::btdExists, [&] {
-    JavaTrace trace("ZelISRAdapterImpl::btdExists", name);
-    JavaCall call(trace);
-    jstring n = call.java(name);
-    const bool exists = call.callBoolean("PolicyRespositoryManager_btdExists", iJavaAdapter.get(),
-                                         JavaMethod::ISRAdapter_btdExists, n);
-    trace.result(exists ? 1 : 0);
-    return exists;
+        JavaTrace trace("ZelISRAdapterImpl::btdExists", name);
+        JavaCall call(trace);
+        jstring n = call.java(name);
+        const bool exists = call.callBoolean("PolicyRespositoryManager_btdExists", iJavaAdapter.get(),
+                                             JavaMethod::ISRAdapter_btdExists, n);
+        trace.result(exists ? 1 : 0);
+        return exists;
     });
 }
 
 void ZelISRAdapterImpl::getBTD(const ZelWstring& name, ZelWstring& content, ZelWstring& uri) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::getBTD, [&] {
-    JavaTrace trace("ZelISRAdapterImpl::getBTD", name);
-    JavaCall call(trace);
-    jstring n = call.java(name);
-    jstring c = call.java(content);
-    jobject document = call.newObject(JavaClass::BTDDocument, JavaMethod::BTDDocument_init, n, c);
-    call.callVoid("method_com_quarn_broker_isr_ISRAdapter_getBTD", iJavaAdapter.get(),
-                  JavaMethod::ISRAdapter_getBTD, document);
-    uri = call.native(
-        call.callObject<jstring>(kBTDGetUri, Null::Tested, document, JavaMethod::BTDDocument_getUri));
-    content =
-        call.native(call.callObject<jstring>("method_com_quarn_broker_isr_BTDDocument_getContent",
-                                             Null::Tested, document, JavaMethod::BTDDocument_getContent));
+        JavaTrace trace("ZelISRAdapterImpl::getBTD", name);
+        JavaCall call(trace);
+        jstring n = call.java(name);
+        jstring c = call.java(content);
+        jobject document = call.newObject(JavaClass::BTDDocument, JavaMethod::BTDDocument_init, n, c);
+        call.callVoid("method_com_quarn_broker_isr_ISRAdapter_getBTD", iJavaAdapter.get(),
+                      JavaMethod::ISRAdapter_getBTD, document);
+        uri = call.native(
+            call.callObject<jstring>(kBTDGetUri, Null::Tested, document, JavaMethod::BTDDocument_getUri));
+        content =
+            call.native(call.callObject<jstring>("method_com_quarn_broker_isr_BTDDocument_getContent",
+                                                 Null::Tested, document, JavaMethod::BTDDocument_getContent));
     });
 }
 
 void ZelISRAdapterImpl::deleteBTD(const ZelWstring& name) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::deleteBTD, [&] {
-    JavaTrace trace("ZelISRAdapterImpl::deleteBTD", name);
-    JavaCall call(trace);
-    jstring n = call.java(name);
-    call.callVoid("method_com_quarn_broker_isr_ISRAdapter_deleteBTD", iJavaAdapter.get(),
-                  JavaMethod::ISRAdapter_deleteBTD, n);
+        JavaTrace trace("ZelISRAdapterImpl::deleteBTD", name);
+        JavaCall call(trace);
+        jstring n = call.java(name);
+        call.callVoid("method_com_quarn_broker_isr_ISRAdapter_deleteBTD", iJavaAdapter.get(),
+                      JavaMethod::ISRAdapter_deleteBTD, n);
     });
 }
 
 void ZelISRAdapterImpl::listBTDs(std::vector<ZelWstring>& uris) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::listBTDs, [&] {
-    JavaTrace trace("ZelISRAdapterImpl::listBTDs");
-    JavaCall call(trace);
-    auto array = call.callObject<jobjectArray>(kGetBTDs, Null::Tested, iJavaAdapter.get(),
-                                               JavaMethod::ISRAdapter_getBTDs);
-    // A Java array's length is fixed: it is read once. The room is made in one step, growing
-    // at least twofold, so that a caller who appends many listings to one vector still grows it
-    // geometrically.
-    const jsize count = call.length(array);
-    if (count > 0 && uris.capacity() - uris.size() < static_cast<std::size_t>(count))
-        uris.reserve(std::max(uris.size() + static_cast<std::size_t>(count), 2 * uris.capacity()));
-    for (jsize index = 0; index < count; ++index) {
-        const zel::LocalRef element = call.element(kGetBTDs, array, index);
-        ZelWstring value =
-            call.elementString(kBTDGetUri, Null::Tested, element.get(), JavaMethod::BTDDocument_getUri);
-        trace.trace("Adding URI to result", value);
-        uris.push_back(std::move(value));
-    }
+        JavaTrace trace("ZelISRAdapterImpl::listBTDs");
+        JavaCall call(trace);
+        auto array = call.callObject<jobjectArray>(kGetBTDs, Null::Tested, iJavaAdapter.get(),
+                                                   JavaMethod::ISRAdapter_getBTDs);
+        // A Java array's length is fixed: it is read once. The room is made in one step, growing
+        // at least twofold, so that a caller who appends many listings to one vector still grows it
+        // geometrically.
+        const jsize count = call.length(array);
+        if (count > 0 && uris.capacity() - uris.size() < static_cast<std::size_t>(count))
+            uris.reserve(std::max(uris.size() + static_cast<std::size_t>(count), 2 * uris.capacity()));
+        for (jsize index = 0; index < count; ++index) {
+            const zel::LocalRef element = call.element(kGetBTDs, array, index);
+            ZelWstring value =
+                call.elementString(kBTDGetUri, Null::Tested, element.get(), JavaMethod::BTDDocument_getUri);
+            trace.trace("Adding URI to result", value);
+            uris.push_back(std::move(value));
+        }
     });
 }
 
 std::vector<ZelWstring> ZelISRAdapterImpl::getBTDNames(ZelWstring& names) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::getBTDNames, [&] {
-    JavaTrace trace("ZelISRAdapterImpl::getBTDNames");
-    JavaCall call(trace);
-    auto array = call.callObject<jobjectArray>(kGetBTDs, Null::Tested, iJavaAdapter.get(),
-                                               JavaMethod::ISRAdapter_getBTDs);
-    // A Java array's length is fixed: it is read once.
-    const jsize count = call.length(array);
-    std::vector<ZelWstring> result;
-    result.reserve(static_cast<std::size_t>(std::max<jsize>(count, 0)));
-    names.clear();
-    // The names are joined once the walk is over, or as far as it got when a call fails.
-    try {
-        for (jsize index = 0; index < count; ++index) {
-            const zel::LocalRef element = call.element(kGetBTDs, array, index);
-            ZelWstring value =
-                call.elementString("method_com_quarn_broker_isr_BTDDocument_getName", Null::Tested,
-                                   element.get(), JavaMethod::BTDDocument_getName);
-            trace.trace("Adding name to result", value);
-            result.push_back(std::move(value));
+        JavaTrace trace("ZelISRAdapterImpl::getBTDNames");
+        JavaCall call(trace);
+        auto array = call.callObject<jobjectArray>(kGetBTDs, Null::Tested, iJavaAdapter.get(),
+                                                   JavaMethod::ISRAdapter_getBTDs);
+        // A Java array's length is fixed: it is read once.
+        const jsize count = call.length(array);
+        std::vector<ZelWstring> result;
+        result.reserve(static_cast<std::size_t>(std::max<jsize>(count, 0)));
+        names.clear();
+        // The names are joined once the walk is over, or as far as it got when a call fails.
+        try {
+            for (jsize index = 0; index < count; ++index) {
+                const zel::LocalRef element = call.element(kGetBTDs, array, index);
+                ZelWstring value =
+                    call.elementString("method_com_quarn_broker_isr_BTDDocument_getName", Null::Tested,
+                                       element.get(), JavaMethod::BTDDocument_getName);
+                trace.trace("Adding name to result", value);
+                result.push_back(std::move(value));
+            }
+        } catch (...) {
+            zel::joinNames(names, result);
+            throw;
         }
-    } catch (...) {
         zel::joinNames(names, result);
-        throw;
-    }
-    zel::joinNames(names, result);
-    return result;
+        return result;
     });
 }
 
@@ -452,48 +454,49 @@ void ZelISRAdapterImpl::setRepositoryDetails(const ZelWstring& first, const ZelW
                                              const ZelWstring& third, bool flag, const ZelWstring& fourth,
                                              const ZelWstring& fifth, int number) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::setRepositoryDetails, [&] {
-    // The settings can carry credentials: the entry record shows them masked, and a failure that
-    // repeats them (in a Java exception's message, cause, trace text or inserts) carries the mask
-    // in their place. A call that succeeds pays nothing for the second.
-    try {
-        JavaTrace trace("ZelISRAdapterImpl::setRepositoryDetails", zel::Masked{first}, zel::Masked{second},
-                        zel::Masked{third}, zel::Masked{fourth}, zel::Masked{fifth});
-        JavaCall call(trace);
-        jstring a = call.java(first);
-        jstring b = call.java(second);
-        jstring c = call.java(third);
-        jstring d = call.java(fourth);
-        jstring e = call.java(fifth);
-        call.callVoid("ISRAdapter_setRepositoryDetails", iJavaAdapter.get(),
-                      JavaMethod::ISRAdapter_setRepositoryDetails, a, b, c, flag, d, e, number);
-    } catch (const ZelException& failure) {
-        zel::raiseScrubbed(failure, {&first, &second, &third, &fourth, &fifth});
-    }
+        // The settings can carry credentials: the entry record shows them masked, and a failure that
+        // repeats them (in a Java exception's message, cause, trace text or inserts) carries the mask
+        // in their place. A call that succeeds pays nothing for the second.
+        try {
+            JavaTrace trace("ZelISRAdapterImpl::setRepositoryDetails", zel::Masked{first},
+                            zel::Masked{second}, zel::Masked{third}, zel::Masked{fourth}, zel::Masked{fifth});
+            JavaCall call(trace);
+            jstring a = call.java(first);
+            jstring b = call.java(second);
+            jstring c = call.java(third);
+            jstring d = call.java(fourth);
+            jstring e = call.java(fifth);
+            call.callVoid("ISRAdapter_setRepositoryDetails", iJavaAdapter.get(),
+                          JavaMethod::ISRAdapter_setRepositoryDetails, a, b, c, flag, d, e, number);
+        } catch (const ZelException& failure) {
+            zel::raiseScrubbed(failure, {&first, &second, &third, &fourth, &fifth});
+        }
     });
 }
 
 void ZelISRAdapterImpl::migratePoliciesFromISR() {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::migratePoliciesFromISR, [&] {
-    JavaTrace trace("ZelISRAdapterImpl::migratePoliciesFromISR");
-    JavaCall call(trace);
-    jobject migration = call.callStaticObject("ISRMigration_getInstance", Null::Tested,
-                                              JavaClass::ISRMigration, JavaMethod::ISRMigration_getInstance);
-    // Only the call's exceptions matter; whether anything was migrated changes nothing here.
-    call.callBoolean("method_com_quarn_broker_isr_migration_ISRMigration_migrateISR", migration,
-                     JavaMethod::ISRMigration_migrateISR);
+        JavaTrace trace("ZelISRAdapterImpl::migratePoliciesFromISR");
+        JavaCall call(trace);
+        jobject migration =
+            call.callStaticObject("ISRMigration_getInstance", Null::Tested, JavaClass::ISRMigration,
+                                  JavaMethod::ISRMigration_getInstance);
+        // Only the call's exceptions matter; whether anything was migrated changes nothing here.
+        call.callBoolean("method_com_quarn_broker_isr_migration_ISRMigration_migrateISR", migration,
+                         JavaMethod::ISRMigration_migrateISR);
     });
 }
 
 void ZelISRAdapterImpl::stopMessageFlow(const ZelWstring& first, const ZelWstring& second,
                                         const ZelWstring& third, const ZelWstring& fourth) {
     return zel::counted(ZelISRRegistry::JvmBacked, ZelISROperation::stopMessageFlow, [&] {
-    JavaTrace trace("ZelISRAdapterImpl::stopMessageFlow", first, second, third, fourth);
-    JavaCall call(trace);
-    jstring a = call.java(first);
-    jstring b = call.java(second);
-    jstring c = call.java(third);
-    jstring d = call.java(fourth);
-    call.callStaticVoid("MessageFlowProxy_stopMessageFlow", JavaClass::MessageFlowProxy,
-                        JavaMethod::MessageFlowProxy_stopMessageFlow, a, b, c, d);
+        JavaTrace trace("ZelISRAdapterImpl::stopMessageFlow", first, second, third, fourth);
+        JavaCall call(trace);
+        jstring a = call.java(first);
+        jstring b = call.java(second);
+        jstring c = call.java(third);
+        jstring d = call.java(fourth);
+        call.callStaticVoid("MessageFlowProxy_stopMessageFlow", JavaClass::MessageFlowProxy,
+                            JavaMethod::MessageFlowProxy_stopMessageFlow, a, b, c, d);
     });
 }

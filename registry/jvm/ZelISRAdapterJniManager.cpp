@@ -205,7 +205,8 @@ bool ZelISRAdapterJniManager::processKnownException(JNIEnv* env, jobject excepti
     traceText = javaStringToZelWstringInternal(env, static_cast<jstring>(text));
 
     jmethodID getInserts = method(JavaMethod::RzException_getInserts);
-    auto array = static_cast<jobjectArray>(getInserts != nullptr ? env->CallObjectMethod(exception, getInserts) : nullptr);
+    auto array = static_cast<jobjectArray>(
+        getInserts != nullptr ? env->CallObjectMethod(exception, getInserts) : nullptr);
     if (getInserts == nullptr || zel::describeAndClear(env)) {
         trace.result("Failed to get Insert Count");
         return false;

@@ -15,13 +15,13 @@
 #include <string>
 #include <type_traits>
 
-#include "jni/ZelJVM.hpp"
-#include "jni/ZelJniScope.hpp"
-#include "jvm/ZelISRAdapterJniManager.hpp"
 #include "ZelOperationTrace.hpp"
 #include "ZelRaise.hpp"
 #include "ZelRaising.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJVM.hpp"
+#include "jni/ZelJniScope.hpp"
+#include "jvm/ZelISRAdapterJniManager.hpp"
 
 class ZelJniReturn;
 

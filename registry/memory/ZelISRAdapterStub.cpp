@@ -69,86 +69,86 @@ ZelISRAdapterStub::PolicyRecord* ZelISRAdapterStub::findPolicy(const ZelWstring&
 void ZelISRAdapterStub::createPolicy(const ZelWstring& type, const ZelWstring& name,
                                      const ZelWstring& content, ZelWstring& uri) {
     return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::createPolicy, [&] {
-    zel::InMemoryTrace trace("ZelISRAdapterStub::createPolicy", type, name, content, uri);
-    PolicyGroup& group = iPolicies[type];
-    if (group.find(name) != group.end()) {
-        storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kPolicyExists, type, name);
-    }
-    ZelWstring storedUri = uri;
-    if (storedUri.empty()) {
-        storedUri.reserve(std::wcslen(kPolicyUriPrefix) + type.length() + 1 + name.length());
-        storedUri = kPolicyUriPrefix;
-        storedUri += type;
-        storedUri += L"/";
-        storedUri += name;
-    }
-    group.emplace(name, PolicyRecord{type, name, content, storedUri});
-    uri = std::move(storedUri);
+        zel::InMemoryTrace trace("ZelISRAdapterStub::createPolicy", type, name, content, uri);
+        PolicyGroup& group = iPolicies[type];
+        if (group.find(name) != group.end()) {
+            storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kPolicyExists, type, name);
+        }
+        ZelWstring storedUri = uri;
+        if (storedUri.empty()) {
+            storedUri.reserve(std::wcslen(kPolicyUriPrefix) + type.length() + 1 + name.length());
+            storedUri = kPolicyUriPrefix;
+            storedUri += type;
+            storedUri += L"/";
+            storedUri += name;
+        }
+        group.emplace(name, PolicyRecord{type, name, content, storedUri});
+        uri = std::move(storedUri);
     });
 }
 
 void ZelISRAdapterStub::updatePolicy(const ZelWstring& type, const ZelWstring& name,
                                      const ZelWstring& content, ZelWstring& uri) {
     return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::updatePolicy, [&] {
-    zel::InMemoryTrace trace("ZelISRAdapterStub::updatePolicy", type, name, content, uri);
-    PolicyRecord* record = findPolicy(type, name);
-    if (record == nullptr) {
-        storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
-    }
-    record->content = content;
-    uri = record->uri;
+        zel::InMemoryTrace trace("ZelISRAdapterStub::updatePolicy", type, name, content, uri);
+        PolicyRecord* record = findPolicy(type, name);
+        if (record == nullptr) {
+            storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
+        }
+        record->content = content;
+        uri = record->uri;
     });
 }
 
 bool ZelISRAdapterStub::policyExists(const ZelWstring& type, const ZelWstring& name) {
     return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::policyExists, [&] {
-    zel::InMemoryTrace trace("ZelISRAdapterStub::policyExists", type, name);
-    const bool exists = findPolicy(type, name) != nullptr;
-    trace.result(exists);
-    return exists;
+        zel::InMemoryTrace trace("ZelISRAdapterStub::policyExists", type, name);
+        const bool exists = findPolicy(type, name) != nullptr;
+        trace.result(exists);
+        return exists;
     });
 }
 
 void ZelISRAdapterStub::getPolicy(const ZelWstring& type, const ZelWstring& name, ZelWstring& content,
                                   ZelWstring& uri) {
     return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::getPolicy, [&] {
-    zel::InMemoryTrace trace("ZelISRAdapterStub::getPolicy", type, name);
-    PolicyRecord* record = findPolicy(type, name);
-    if (record == nullptr) {
-        storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
-    }
-    content = record->content;
-    uri = record->uri;
+        zel::InMemoryTrace trace("ZelISRAdapterStub::getPolicy", type, name);
+        PolicyRecord* record = findPolicy(type, name);
+        if (record == nullptr) {
+            storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
+        }
+        content = record->content;
+        uri = record->uri;
     });
 }
 
 void ZelISRAdapterStub::deletePolicy(const ZelWstring& type, const ZelWstring& name) {
     return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::deletePolicy, [&] {
-    zel::InMemoryTrace trace("ZelISRAdapterStub::deletePolicy", type, name);
-    auto group = iPolicies.find(type);
-    if (group == iPolicies.end()) {
-        storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
-    }
-    auto record = group->second.find(name);
-    if (record == group->second.end()) {
-        storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
-    }
-    group->second.erase(record);  // the type group stays, even when empty
+        zel::InMemoryTrace trace("ZelISRAdapterStub::deletePolicy", type, name);
+        auto group = iPolicies.find(type);
+        if (group == iPolicies.end()) {
+            storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
+        }
+        auto record = group->second.find(name);
+        if (record == group->second.end()) {
+            storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kPolicyMissing, type, name);
+        }
+        group->second.erase(record);  // the type group stays, even when empty
     });
 }
 
 std::vector<ZelWstring> ZelISRAdapterStub::getPolicyNames(const ZelWstring& type, ZelWstring& names) {
     return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::getPolicyNames, [&] {
-    zel::InMemoryTrace trace("ZelISRAdapterStub::getPolicyNames", type, names);
-    std::vector<ZelWstring> result;
-    auto group = iPolicies.find(type);
-    if (group != iPolicies.end()) {
-        result.reserve(group->second.size());
-        for (const auto& entry : group->second) result.push_back(entry.first);
-        zel::joinNames(names, result);
-    }
-    trace.result(static_cast<std::uint64_t>(result.size()));
-    return result;
+        zel::InMemoryTrace trace("ZelISRAdapterStub::getPolicyNames", type, names);
+        std::vector<ZelWstring> result;
+        auto group = iPolicies.find(type);
+        if (group != iPolicies.end()) {
+            result.reserve(group->second.size());
+            for (const auto& entry : group->second) result.push_back(entry.first);
+            zel::joinNames(names, result);
+        }
+        trace.result(static_cast<std::uint64_t>(result.size()));
+        return result;
     });
 }
 
@@ -156,90 +156,90 @@ std::vector<ZelWstring> ZelISRAdapterStub::getPolicyNames(const ZelWstring& type
 
 void ZelISRAdapterStub::createBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) {
     return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::createBTD, [&] {
-    zel::InMemoryTrace trace("ZelISRAdapterStub::createBTD", name, content, uri);
-    auto record = iBTDs.find(name);
-    if (record != iBTDs.end()) {
-        record->second.content = content;
-        uri = record->second.uri;
-        trace.trace("Updated existing business transaction definition", uri);
-    } else {
-        ZelWstring storedUri = uri;
-        if (storedUri.empty()) {
-            storedUri.reserve(std::wcslen(kBTDUriPrefix) + name.length());
-            storedUri = kBTDUriPrefix;
-            storedUri += name;
+        zel::InMemoryTrace trace("ZelISRAdapterStub::createBTD", name, content, uri);
+        auto record = iBTDs.find(name);
+        if (record != iBTDs.end()) {
+            record->second.content = content;
+            uri = record->second.uri;
+            trace.trace("Updated existing business transaction definition", uri);
+        } else {
+            ZelWstring storedUri = uri;
+            if (storedUri.empty()) {
+                storedUri.reserve(std::wcslen(kBTDUriPrefix) + name.length());
+                storedUri = kBTDUriPrefix;
+                storedUri += name;
+            }
+            iBTDs.emplace(name, BTDRecord{name, content, storedUri});
+            uri = std::move(storedUri);
+            trace.trace("Created new business transaction definition", uri);
         }
-        iBTDs.emplace(name, BTDRecord{name, content, storedUri});
-        uri = std::move(storedUri);
-        trace.trace("Created new business transaction definition", uri);
-    }
     });
 }
 
 void ZelISRAdapterStub::updateBTD(const ZelWstring& name, const ZelWstring& content, ZelWstring& uri) {
     return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::updateBTD, [&] {
-    zel::InMemoryTrace trace("ZelISRAdapterStub::updateBTD", name, content, uri);
-    auto record = iBTDs.find(name);
-    if (record == iBTDs.end()) {
-        storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kBTDToUpdateMissing, name);
-    }
-    record->second.content = content;
-    uri = record->second.uri;
-    trace.trace("Updated existing business transaction definition", uri);
+        zel::InMemoryTrace trace("ZelISRAdapterStub::updateBTD", name, content, uri);
+        auto record = iBTDs.find(name);
+        if (record == iBTDs.end()) {
+            storeFailure(trace, __LINE__, iPolicyOrBTDUpdateFailure, kBTDToUpdateMissing, name);
+        }
+        record->second.content = content;
+        uri = record->second.uri;
+        trace.trace("Updated existing business transaction definition", uri);
     });
 }
 
 bool ZelISRAdapterStub::btdExists(const ZelWstring& name) {
     return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::btdExists, [&] {
-    zel::InMemoryTrace trace("ZelISRAdapterStub::btdExists", name);
-    const bool exists = iBTDs.find(name) != iBTDs.end();
-    trace.result(exists);
-    return exists;
+        zel::InMemoryTrace trace("ZelISRAdapterStub::btdExists", name);
+        const bool exists = iBTDs.find(name) != iBTDs.end();
+        trace.result(exists);
+        return exists;
     });
 }
 
 void ZelISRAdapterStub::getBTD(const ZelWstring& name, ZelWstring& content, ZelWstring& uri) {
     return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::getBTD, [&] {
-    zel::InMemoryTrace trace("ZelISRAdapterStub::getBTD", name, content, uri);
-    auto record = iBTDs.find(name);
-    if (record == iBTDs.end()) storeFailure(trace, __LINE__, iBTDReadFailure, kBTDMissing, name);
-    content = record->second.content;
-    uri = record->second.uri;
+        zel::InMemoryTrace trace("ZelISRAdapterStub::getBTD", name, content, uri);
+        auto record = iBTDs.find(name);
+        if (record == iBTDs.end()) storeFailure(trace, __LINE__, iBTDReadFailure, kBTDMissing, name);
+        content = record->second.content;
+        uri = record->second.uri;
     });
 }
 
 void ZelISRAdapterStub::deleteBTD(const ZelWstring& name) {
     return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::deleteBTD, [&] {
-    zel::InMemoryTrace trace("ZelISRAdapterStub::deleteBTD", name);
-    auto record = iBTDs.find(name);
-    if (record == iBTDs.end()) storeFailure(trace, __LINE__, iBTDReadFailure, kBTDMissing, name);
-    iBTDs.erase(record);
+        zel::InMemoryTrace trace("ZelISRAdapterStub::deleteBTD", name);
+        auto record = iBTDs.find(name);
+        if (record == iBTDs.end()) storeFailure(trace, __LINE__, iBTDReadFailure, kBTDMissing, name);
+        iBTDs.erase(record);
     });
 }
 
 void ZelISRAdapterStub::listBTDs(std::vector<ZelWstring>& uris) {
     return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::listBTDs, [&] {
-    zel::InMemoryTrace trace("ZelISRAdapterStub::listBTDs");
-    uris.reserve(uris.size() + iBTDs.size());
-    for (const auto& entry : iBTDs) {
-        trace.trace("Adding URI to result", entry.second.uri);
-        uris.push_back(entry.second.uri);
-    }
+        zel::InMemoryTrace trace("ZelISRAdapterStub::listBTDs");
+        uris.reserve(uris.size() + iBTDs.size());
+        for (const auto& entry : iBTDs) {
+            trace.trace("Adding URI to result", entry.second.uri);
+            uris.push_back(entry.second.uri);
+        }
     });
 }
 
 std::vector<ZelWstring> ZelISRAdapterStub::getBTDNames(ZelWstring& names) {
     return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::getBTDNames, [&] {
-    zel::InMemoryTrace trace("ZelISRAdapterStub::getBTDNames");
-    std::vector<ZelWstring> result;
-    result.reserve(iBTDs.size());
-    names.clear();
-    for (const auto& entry : iBTDs) {
-        trace.trace("Adding name to result", entry.first);
-        result.push_back(entry.first);
-    }
-    zel::joinNames(names, result);
-    return result;
+        zel::InMemoryTrace trace("ZelISRAdapterStub::getBTDNames");
+        std::vector<ZelWstring> result;
+        result.reserve(iBTDs.size());
+        names.clear();
+        for (const auto& entry : iBTDs) {
+            trace.trace("Adding name to result", entry.first);
+            result.push_back(entry.first);
+        }
+        zel::joinNames(names, result);
+        return result;
     });
 }
 
@@ -252,46 +252,36 @@ void ZelISRAdapterStub::reset() {
 // ---- operations the in-memory registry does not serve: no effect, no record ----
 
 void ZelISRAdapterStub::migratePoliciesFromISR() {
-    return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::migratePoliciesFromISR, [&] {
-    });
+    return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::migratePoliciesFromISR, [&] {});
 }
 
 void ZelISRAdapterStub::setRepositoryDetails(const ZelWstring&, const ZelWstring&, const ZelWstring&, bool,
                                              const ZelWstring&, const ZelWstring&, int) {
-    return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::setRepositoryDetails, [&] {
-    });
+    return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::setRepositoryDetails, [&] {});
 }
 
 void ZelISRAdapterStub::createService(const ZelWstring&, const ZelWstring&, const ZelWstring&) {
-    return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::createService, [&] {
-    });
+    return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::createService, [&] {});
 }
 
 std::vector<ZelISRService> ZelISRAdapterStub::getServices() {
-    return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::getServices, [&] {
-    return std::vector<ZelISRService>{};
-    });
+    return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::getServices,
+                        [&] { return std::vector<ZelISRService>{}; });
 }
 
 bool ZelISRAdapterStub::getService(const ZelWstring&, ZelISRService&) {
-    return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::getService, [&] {
-    return false;
-    });
+    return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::getService, [&] { return false; });
 }
 
 bool ZelISRAdapterStub::serviceExists(const ZelWstring&, const ZelWstring&) {
-    return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::serviceExists, [&] {
-    return false;
-    });
+    return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::serviceExists, [&] { return false; });
 }
 
 void ZelISRAdapterStub::deleteService(const ZelWstring&) {
-    return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::deleteService, [&] {
-    });
+    return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::deleteService, [&] {});
 }
 
 void ZelISRAdapterStub::stopMessageFlow(const ZelWstring&, const ZelWstring&, const ZelWstring&,
                                         const ZelWstring&) {
-    return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::stopMessageFlow, [&] {
-    });
+    return zel::counted(ZelISRRegistry::InMemory, ZelISROperation::stopMessageFlow, [&] {});
 }

@@ -13,12 +13,12 @@
 #include "ZelCaptureSink.hpp"
 #include "ZelCatalogueTestSupport.hpp"
 #include "ZelException.hpp"
-#include "jvm/ZelISRAdapterJniManager.hpp"
 #include "ZelMessageNumbers.hpp"
 #include "ZelTestJvm.hpp"
 #include "jni/ZelJNI.hpp"
 #include "jni/ZelJVM.hpp"
 #include "jni/ZelJniScope.hpp"
+#include "jvm/ZelISRAdapterJniManager.hpp"
 
 namespace {
 
@@ -26,7 +26,8 @@ constexpr const char* kConfirmation = "ZelISRAdapterJniManager::initialise : fin
 
 std::size_t occurrences(const std::string& haystack, const std::string& needle) {
     std::size_t count = 0;
-    for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++count;
+    for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
+        ++count;
     return count;
 }
 
@@ -129,7 +130,7 @@ TEST(ZelCatalogueFirstUseTest, ConcurrentFirstCallsCreateOneCatalogueAndLookUpOn
         SCOPED_TRACE(std::string(zel::javaClassPath(entry.owner)) + "." + entry.name + entry.signature);
         jclass owner = catalogue.javaClass(entry.owner);
         jmethodID expected = entry.isStatic ? env->GetStaticMethodID(owner, entry.name, entry.signature)
-                                           : env->GetMethodID(owner, entry.name, entry.signature);
+                                            : env->GetMethodID(owner, entry.name, entry.signature);
         zelNoJavaException(env, "method lookup");
         EXPECT_NE(catalogue.method(method), nullptr);
         EXPECT_EQ(catalogue.method(method), expected);

@@ -18,13 +18,13 @@
 
 #include "ZelCaptureSink.hpp"
 #include "ZelException.hpp"
-#include "jni/ZelJNI.hpp"
-#include "jvm/ZelISRAdapterJniManager.hpp"
 #include "ZelLog.hpp"
 #include "ZelRaisedBy.hpp"
 #include "ZelTestJvm.hpp"
 #include "ZelTestText.hpp"
 #include "ZelWstring.hpp"
+#include "jni/ZelJNI.hpp"
+#include "jvm/ZelISRAdapterJniManager.hpp"
 
 namespace zelcat {
 

@@ -58,8 +58,8 @@ TEST_F(ZelKnownExceptionTest, CheckRecordsRecoverableExceptionsAndTheirSubclasse
         bool known;
     };
     const std::vector<Case> cases = {
-        {"RzRecoverableException", [&] { return zelcat::newRz(env, zelcat::kRecoverable, kWideNumber, "t", nullptr); },
-         true},
+        {"RzRecoverableException",
+         [&] { return zelcat::newRz(env, zelcat::kRecoverable, kWideNumber, "t", nullptr); }, true},
         {"subclass of RzRecoverableException",
          [&] { return zelcat::newRz(env, zelcat::kScriptedRecoverable, kWideNumber, "t", nullptr); }, true},
         {"RzException that is not recoverable",
@@ -244,7 +244,8 @@ TEST_F(ZelKnownExceptionTest, InsertWhoseToStringThrowsRaisesTheElementFailure) 
     ZelWstring trace;
     std::vector<ZelWstring> inserts = {ZelWstring(L"before")};
 
-    const auto caught = zelcat::raisedBy([&] { catalogue->processKnownException(env, exception, number, trace, inserts); });
+    const auto caught =
+        zelcat::raisedBy([&] { catalogue->processKnownException(env, exception, number, trace, inserts); });
 
     ASSERT_TRUE(caught.has_value());
     const ZelExceptionDetails& details = caught->details;
@@ -269,7 +270,8 @@ TEST_F(ZelKnownExceptionTest, InsertWhoseToStringThrowsRaisesTheElementFailure) 
     EXPECT_EQ(records[1].traceId, records[0].traceId);
     EXPECT_EQ(records[1].inserts,
               (std::vector<std::string>{"Throwing exception", "registry/ZelISRAdapterJniManager",
-                                        std::to_string(details.line()), "0xC0001116L", "CallObjectMethod() failed"}));
+                                        std::to_string(details.line()), "0xC0001116L",
+                                        "CallObjectMethod() failed"}));
 }
 
 // ---- the checker end to end ----
@@ -283,7 +285,8 @@ TEST_F(ZelKnownExceptionTest, CheckerRecordsAKnownExceptionAndFillsDetailsFromIt
         adapter, env->GetStaticMethodID(adapter, "getInstance", "()Lcom/quarn/broker/isr/ISRAdapter;"));
     ASSERT_TRUE(zelNoJavaException(env, "ISRAdapter.getInstance"));
     ZelJniReturn checker(env, *catalogue, false);
-    env->CallBooleanMethod(instance, env->GetMethodID(adapter, "btdExists", "(Ljava/lang/String;)Z"), str("n1"));
+    env->CallBooleanMethod(instance, env->GetMethodID(adapter, "btdExists", "(Ljava/lang/String;)Z"),
+                           str("n1"));
 
     ASSERT_TRUE(checker.exceptionThrown());
 
@@ -337,7 +340,8 @@ TEST_F(ZelKnownExceptionTest, CheckerReleasesTheHolderOfAKnownException) {
     }
     env->PopLocalFrame(nullptr);
 
-    for (int attempt = 0; attempt < 10 && !env->IsSameObject(watch, nullptr); ++attempt) zelcat::systemGc(env);
+    for (int attempt = 0; attempt < 10 && !env->IsSameObject(watch, nullptr); ++attempt)
+        zelcat::systemGc(env);
     EXPECT_TRUE(env->IsSameObject(watch, nullptr)) << "the known exception is still reachable";
     env->DeleteWeakGlobalRef(watch);
 }

@@ -22,7 +22,6 @@
 
 namespace {
 
-using zeltest::Strings;
 using zelcall::CallPoint;
 using zelcall::Fault;
 using zelcall::faultName;
@@ -35,6 +34,7 @@ using zeljvm::JvmAdapterTest;
 using zeljvm::newThrowable;
 using zeljvm::raisedBy;
 using zeljvm::utf8;
+using zeltest::Strings;
 
 const wchar_t* const kBTDType = L"BusinessTransactionDefinition";
 const std::string kBTDUri = "/apiv1/business/businesstransactions/";
@@ -223,8 +223,10 @@ TEST_F(JvmAdapterTest, ACallFailureCarriesTheJavaStackTraceWithItsCauses) {
     ASSERT_TRUE(caused.has_value());
     const std::string trace = caused->details.traceText().toUtf8();
     EXPECT_EQ(trace.rfind("java.lang.RuntimeException: outer\n", 0), 0u) << trace;
-    EXPECT_NE(trace.find("Caused by: java.lang.IllegalStateException: root cause"), std::string::npos) << trace;
-    EXPECT_EQ(caused->inserts, (Strings{"Error Making JNI Call: " + label, label, "java.lang.RuntimeException", "outer"}));
+    EXPECT_NE(trace.find("Caused by: java.lang.IllegalStateException: root cause"), std::string::npos)
+        << trace;
+    EXPECT_EQ(caused->inserts,
+              (Strings{"Error Making JNI Call: " + label, label, "java.lang.RuntimeException", "outer"}));
 
     const std::string longMessage(40000, 'm');
     const auto cut = failing(newThrowable(env, "java/lang/RuntimeException", longMessage));
@@ -242,7 +244,7 @@ TEST_F(JvmAdapterTest, ACallFailureCarriesTheJavaStackTraceWithItsCauses) {
     EXPECT_EQ(unreadable->details.messageNumber(), kCallFailure);
     EXPECT_EQ(unreadable->details.traceText().toUtf8(), "");
     EXPECT_EQ(unreadable->inserts, (Strings{"Error Making JNI Call: " + label, label,
-                                           "zelisr.script.Engine$BadTraceException", "cannot print"}));
+                                            "zelisr.script.Engine$BadTraceException", "cannot print"}));
     EXPECT_FALSE(env->ExceptionCheck());
 }
 

@@ -16,9 +16,9 @@
 
 namespace {
 
-using zeltest::Strings;
 using zeljvm::JvmAdapterTest;
 using zeljvm::raisedBy;
+using zeltest::Strings;
 
 bool contains(const Strings& lines, const std::string& line) {
     for (const std::string& candidate : lines) {
@@ -161,11 +161,10 @@ TEST_F(JvmAdapterTest, DestructionAfterWhichAJavaExceptionIsPendingWritesOneErro
         std::uint32_t messageNumber;
         const char* text;
     };
-    for (const Case& c :
-         {Case{"java/lang/IllegalStateException", ZelMessageNumbers::iCallFailure,
-               "Error Making JNI Call: DeleteGlobalRef"},
-          Case{"java/lang/InternalError", ZelMessageNumbers::iFatalCallFailure,
-               "Fatal Error Making JNI Call: DeleteGlobalRef"}}) {
+    for (const Case& c : {Case{"java/lang/IllegalStateException", ZelMessageNumbers::iCallFailure,
+                               "Error Making JNI Call: DeleteGlobalRef"},
+                          Case{"java/lang/InternalError", ZelMessageNumbers::iFatalCallFailure,
+                               "Fatal Error Making JNI Call: DeleteGlobalRef"}}) {
         SCOPED_TRACE(c.javaClass);
         ZelISRAdapterImpl* old = &zelJvmAdapter();
         JNIEnv* env = zelTestEnv();
@@ -184,10 +183,11 @@ TEST_F(JvmAdapterTest, DestructionAfterWhichAJavaExceptionIsPendingWritesOneErro
         EXPECT_EQ(records[1].messageNumber, c.messageNumber);
         EXPECT_EQ(records[1].traceId, records[0].traceId);
         EXPECT_EQ(records[1].file, "registry/ZelISRAdapterImpl");
-        EXPECT_EQ(records[1].inserts,
-                  (Strings{c.text, std::string(c.javaClass) == "java/lang/InternalError" ? "java.lang.InternalError"
-                                                                                         : "java.lang.IllegalStateException",
-                           "left pending by the host"}));
+        EXPECT_EQ(records[1].inserts, (Strings{c.text,
+                                               std::string(c.javaClass) == "java/lang/InternalError"
+                                                   ? "java.lang.InternalError"
+                                                   : "java.lang.IllegalStateException",
+                                               "left pending by the host"}));
         EXPECT_EQ(records[2].kind, ZelLogKind::Exit) << "destruction did not complete";
     }
     // Unregistered: the next request builds a working adapter.
@@ -215,7 +215,8 @@ TEST_F(JvmAdapterTest, DestructionOnAThreadThatCannotReachTheJvmWritesAnErrorRec
     ZelCaptureSink sink(3);
     ZelISRAdapterImpl& created = zelJvmAdapter();
     EXPECT_NE(&created, nullptr);
-    EXPECT_EQ(sink.recordsOf("ZelISRAdapterImpl::ZelISRAdapterImpl").size(), 2u) << "no new adapter was built";
+    EXPECT_EQ(sink.recordsOf("ZelISRAdapterImpl::ZelISRAdapterImpl").size(), 2u)
+        << "no new adapter was built";
     EXPECT_FALSE(created.btdExists(L"b"));
 }
 

@@ -10,9 +10,9 @@
 
 namespace {
 
-using zeltest::Strings;
 using zeljvm::JvmAdapterTest;
 using zeljvm::utf8;
+using zeltest::Strings;
 
 const wchar_t* const kBTDType = L"BusinessTransactionDefinition";
 const std::string kBTDUri = "/apiv1/business/businesstransactions/";

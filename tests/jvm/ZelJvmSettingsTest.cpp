@@ -12,9 +12,9 @@
 
 namespace {
 
-using zeltest::Strings;
 using zeljvm::JvmAdapterTest;
 using zeljvm::newThrowable;
+using zeltest::Strings;
 
 constexpr const char* kKey = "ISRAdapter.setRepositoryDetails";
 const std::string kLabel = "ISRAdapter_setRepositoryDetails";

@@ -4,7 +4,6 @@
 // before or after the bridge's own per-thread clean-up. Every call must work, touch no destroyed
 // state (AddressSanitizer runs this suite too) and leave no Java thread behind.
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 
 #include <string>
@@ -58,8 +57,8 @@ TEST_F(JvmAdapterTest, AThreadThatAnotherComponentDetachesIsAttachedAgainOnItsNe
 
 // Lengths on both sides of each conversion buffer: the stack buffer (128 characters), the
 // thread's kept buffer (16 Ki characters at two units each, 32 Ki units when measured first).
-const std::vector<std::size_t> kLengths = {0,    1,    127,   128,   129,   256,   257,  1000,
-                                           16383, 16384, 16385, 32768, 32769, 40000};
+const std::vector<std::size_t> kLengths = {0,    1,     127,   128,   129,   256,   257,
+                                           1000, 16383, 16384, 16385, 32768, 32769, 40000};
 
 // A text of length characters, mostly ASCII with a character above U+FFFF every so often, so
 // that both the plain and the surrogate paths of the conversions run.
@@ -76,8 +75,8 @@ ZelWstring textOf(std::size_t length, int thread) {
 void farewellCalls(ZelISRAdapter& a, int thread, std::string& failures) {
     try {
         for (const std::size_t length : kLengths) {
-            const ZelWstring name(ZelWstring::fromUtf8("exit-" + std::to_string(thread) + "-" +
-                                                        std::to_string(length)));
+            const ZelWstring name(
+                ZelWstring::fromUtf8("exit-" + std::to_string(thread) + "-" + std::to_string(length)));
             const ZelWstring content = textOf(length, thread);
             ZelWstring uri, back;
             a.createBTD(name, content, uri);
@@ -102,7 +101,8 @@ struct Farewell {
 struct ThreadLocalFarewell {
     Farewell iFarewell{nullptr, 0, nullptr};
     ~ThreadLocalFarewell() {
-        if (iFarewell.iAdapter != nullptr) farewellCalls(*iFarewell.iAdapter, iFarewell.iThread, *iFarewell.iFailures);
+        if (iFarewell.iAdapter != nullptr)
+            farewellCalls(*iFarewell.iAdapter, iFarewell.iThread, *iFarewell.iFailures);
     }
 };
 
@@ -136,7 +136,7 @@ TEST_F(JvmAdapterTest, CallsFromThreadExitCodeUseNoDestroyedStateAndLeaveNoJavaT
     for (const ExitCode exitCode : {ExitCode::ThreadLocalObject, ExitCode::ThreadSpecificValue}) {
         for (const bool callsBefore : {false, true}) {
             SCOPED_TRACE(std::string(exitCode == ExitCode::ThreadLocalObject ? "thread-local object"
-                                                                              : "thread-specific value") +
+                                                                             : "thread-specific value") +
                          (callsBefore ? ", after calls of its own" : ", the thread's first call"));
             std::vector<std::string> failures(kThreadsPerCase);
             std::vector<Farewell> farewells(kThreadsPerCase);

@@ -12,8 +12,8 @@
 
 namespace {
 
-using zeltest::Strings;
 using zeljvm::JvmAdapterTest;
+using zeltest::Strings;
 
 const wchar_t* const kBTDType = L"BusinessTransactionDefinition";
 const std::string kBTDUri = "/apiv1/business/businesstransactions/";

@@ -226,9 +226,7 @@ TEST(ZelLogTest, RepeatedTracePointsShowOnlyTheirOwnValues) {
         ZelLog::FastEntryItem item(name, &id, true);
         add(item);
     };
-    entry([&](ZelLog::Item& i) {
-        i << longWide << std::string(70, 'n') << 123456789 << L"caf\u00E9 wide";
-    });
+    entry([&](ZelLog::Item& i) { i << longWide << std::string(70, 'n') << 123456789 << L"caf\u00E9 wide"; });
     entry([&](ZelLog::Item& i) {
         i << ZelWstring(L"short") << "" << 7 << static_cast<const wchar_t*>(nullptr);
     });

@@ -40,8 +40,8 @@ std::string firstDifference(const Sequence& a, const Sequence& b) {
     std::size_t i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
     if (i == a.size() && i == b.size()) return "equal";
-    return "lengths " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at " +
-           std::to_string(i);
+    return "lengths " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+           ", first difference at " + std::to_string(i);
 }
 
 // --- Surrogates ----------------------------------------------------------------------------------
@@ -115,7 +115,8 @@ Text character(char32_t native, Units units) {
     return text;
 }
 Text ascii(std::size_t count, char letter = 'x') {
-    return Text{std::wstring(count, static_cast<wchar_t>(letter)), Units(count, static_cast<Unit>(letter)), false};
+    return Text{std::wstring(count, static_cast<wchar_t>(letter)), Units(count, static_cast<Unit>(letter)),
+                false};
 }
 Text repeated(const Text& text, std::size_t times) {
     Text all;
@@ -184,8 +185,8 @@ std::vector<Case> cases() {
         {"low before high is no pair", character(0xDCA9, {0xDCA9}) + character(0xD83D, {0xD83D})},
         {"a high before a character above U+FFFF", character(0xD83D, {0xD83D}) + pile},
         {"mixed, longer than a read piece",
-         ascii(1, '#') + repeated(ascii(1, 'a') + pile + smile + character(0, {0}) + character(0xDC00, {0xDC00}) +
-                                      character(0x10FFFF, {0xDBFF, 0xDFFF}),
+         ascii(1, '#') + repeated(ascii(1, 'a') + pile + smile + character(0, {0}) +
+                                      character(0xDC00, {0xDC00}) + character(0x10FFFF, {0xDBFF, 0xDFFF}),
                                   700)},
     };
     // Every length around the block: plain units, and characters above U+FFFF (four make a block).
@@ -205,7 +206,8 @@ std::vector<Case> cases() {
     const Text four = pile + character(0x10000, {0xD800, 0xDC00}) + character(0x10FFFF, {0xDBFF, 0xDFFF}) +
                       character(0x2A6D6, {0xD869, 0xDED6});
     for (std::size_t at = 0; at <= kBlock; ++at) {
-        all.push_back({"four above U+FFFF at " + std::to_string(at), ascii(at, 'p') + four + pile + ascii(5, 's')});
+        all.push_back(
+            {"four above U+FFFF at " + std::to_string(at), ascii(at, 'p') + four + pile + ascii(5, 's')});
         all.push_back({"three above U+FFFF and U+263A at " + std::to_string(at),
                        ascii(at, 'p') + pile + pile + smile + pile + ascii(kBlock, 's')});
     }
@@ -229,7 +231,8 @@ std::vector<Case> cases() {
             all.push_back({std::string(special.name) + " at " + std::to_string(at),
                            ascii(at, 'p') + special.text + ascii(2 * kBlock + 3 - at, 's')});
         }
-        for (const std::size_t at : {std::size_t{511}, std::size_t{512}, std::size_t{1023}, std::size_t{1024}}) {
+        for (const std::size_t at :
+             {std::size_t{511}, std::size_t{512}, std::size_t{1023}, std::size_t{1024}}) {
             all.push_back({std::string(special.name) + " at unit " + std::to_string(at),
                            ascii(at) + special.text + ascii(3)});
         }
@@ -291,23 +294,25 @@ std::vector<BlockCase> blockCases() {
                 {0, 0xFFFF, 0xD800, 0xDC00, 0x110000, 0x80000000u, 0xFFFFFFFFu});
 
     all.push_back({"four pairs", Step::WidenPairs, pairs, supplementary});
-    const std::vector<std::pair<const char*, Values>> notPairs = {{"reversed pair", {0xDC00, 0xD800}},
-                                                                 {"high then a letter", {0xD83D, 'a'}},
-                                                                 {"a letter then low", {'a', 0xDCA9}},
-                                                                 {"two highs", {0xD83D, 0xDBFF}},
-                                                                 {"two lows", {0xDC00, 0xDFFF}},
-                                                                 {"two letters", {'a', 'b'}}};
+    const std::vector<std::pair<const char*, Values>> notPairs = {
+        {"reversed pair", {0xDC00, 0xD800}},  {"high then a letter", {0xD83D, 'a'}},
+        {"a letter then low", {'a', 0xDCA9}}, {"two highs", {0xD83D, 0xDBFF}},
+        {"two lows", {0xDC00, 0xDFFF}},       {"two letters", {'a', 'b'}}};
     for (std::size_t lane = 0; lane < kBlock / 2; ++lane) {
         for (const auto& [name, units] : notPairs) {
             Values in = pairs;
             in[2 * lane] = units[0];
             in[2 * lane + 1] = units[1];
-            all.push_back({std::string("widenPairs ") + name + " in lane " + std::to_string(lane), Step::WidenPairs,
-                           in, {}});
+            all.push_back({std::string("widenPairs ") + name + " in lane " + std::to_string(lane),
+                           Step::WidenPairs,
+                           in,
+                           {}});
         }
     }
-    all.push_back({"pairs a unit off the lanes", Step::WidenPairs,
-                   {'a', 0xD83D, 0xDCA9, 0xD83D, 0xDCA9, 0xD83D, 0xDCA9, 'b'}, {}});
+    all.push_back({"pairs a unit off the lanes",
+                   Step::WidenPairs,
+                   {'a', 0xD83D, 0xDCA9, 0xD83D, 0xDCA9, 0xD83D, 0xDCA9, 'b'},
+                   {}});
     return all;
 }
 
@@ -325,7 +330,8 @@ std::vector<std::uint32_t> runStep(const BlockCase& c, bool& accepted) {
         for (std::size_t k = 0; k < c.in.size(); ++k) in[k] = static_cast<wchar_t>(c.in[k]);
         Unit out[kBlock];
         std::fill(out, out + kBlock, kUnitFill);
-        accepted = c.step == Step::NarrowPlain ? Blocks::narrowPlain(in, out) : Blocks::narrowSupplementary(in, out);
+        accepted =
+            c.step == Step::NarrowPlain ? Blocks::narrowPlain(in, out) : Blocks::narrowSupplementary(in, out);
         written.assign(out, out + kBlock);
     } else {
         Unit in[kBlock];
@@ -348,7 +354,8 @@ void expectStep(const BlockCase& c) {
     }
     std::vector<std::uint32_t> expected = c.out;
     // A 16-bit wchar_t holds no character above U+FFFF: those steps take nothing there.
-    if (!kWideCodePoints && (c.step == Step::NarrowSupplementary || c.step == Step::WidenPairs)) expected.clear();
+    if (!kWideCodePoints && (c.step == Step::NarrowSupplementary || c.step == Step::WidenPairs))
+        expected.clear();
 
     bool accepted = false;
     const std::vector<std::uint32_t> written = runStep<Blocks>(c, accepted);
@@ -379,7 +386,8 @@ void expectConverts(const Case& c) {
         SCOPED_TRACE(slack.name);
         const std::wstring text = native + slack.text.native;
         Units out(2 * native.size() + 1, kUnitFill);
-        const std::size_t written = utf16::toUtf16<Blocks>(text.data(), native.size(), native.size(), out.data());
+        const std::size_t written =
+            utf16::toUtf16<Blocks>(text.data(), native.size(), native.size(), out.data());
         const std::size_t measured = utf16::utf16Length<Blocks>(text.data(), native.size());
         if (c.text.refused) {
             EXPECT_EQ(written, kNoUtf16Form);

@@ -72,7 +72,8 @@ TEST(ZelWstringTest, CompareFindsTheFirstDifferenceAtEveryPositionOfLongerTexts)
         unsigned long less;
         unsigned long greater;
     };
-    std::vector<Pair> pairs = {{"letters", 'm', 'n'}, {"0x7FFF before 0x8000", 0x7FFF, 0x8000}, {"U+0000 first", 0, 'a'}};
+    std::vector<Pair> pairs = {
+        {"letters", 'm', 'n'}, {"0x7FFF before 0x8000", 0x7FFF, 0x8000}, {"U+0000 first", 0, 'a'}};
     if (!kUtf16) pairs.push_back({"0x80000000 after 0x41", 0x41, 0x80000000UL});
     for (const std::size_t length : {std::size_t{7}, std::size_t{15}, std::size_t{16}, std::size_t{17},
                                      std::size_t{24}, std::size_t{41}}) {
@@ -222,7 +223,9 @@ TEST(ZelWstringTest, Utf8ConversionIsExactAtEveryLengthAndPosition) {
         wchar_t unit;
         std::string utf8;
     };
-    std::vector<Other> others = {{L'\u0080', "\xC2\x80"}, {L'\u0100', "\xC4\x80"}, {L'\u00E9', "\xC3\xA9"},
+    std::vector<Other> others = {{L'\u0080', "\xC2\x80"},
+                                 {L'\u0100', "\xC4\x80"},
+                                 {L'\u00E9', "\xC3\xA9"},
                                  {static_cast<wchar_t>(0xD800), kReplacement}};
     if (!kUtf16) others.push_back({static_cast<wchar_t>(0x10041), "\xF0\x90\x81\x81"});
     std::string assigned = std::string(100, '#');

@@ -25,9 +25,13 @@ using zeltest::raisedBy;
 
 constexpr const char* kIsrAdapter = "ZelISRAdapter::isrAdapter";
 
-void useContainerKind(std::int32_t kind) { ZelCommonStartParameters::containerInfo().setContainerKind(kind); }
+void useContainerKind(std::int32_t kind) {
+    ZelCommonStartParameters::containerInfo().setContainerKind(kind);
+}
 
-ZelISRAdapterStub* asStub(ZelISRAdapter* adapter) { return dynamic_cast<ZelISRAdapterStub*>(adapter); }
+ZelISRAdapterStub* asStub(ZelISRAdapter* adapter) {
+    return dynamic_cast<ZelISRAdapterStub*>(adapter);
+}
 
 // Every test starts and ends without an adapter (creating an in-memory one to destroy it).
 class registryAdapterInstance : public ::testing::Test {

@@ -103,9 +103,10 @@ TEST(registryBTDStore, ListAppendsUrisInNameOrder) {
 
     std::vector<ZelWstring> uris = {L"kept 1", L"kept 2"};
     store.listBTDs(uris);
-    EXPECT_EQ(utf8(uris), (std::vector<std::string>{"kept 1", "kept 2", "/apiv1/business/businesstransactions/B",
-                                                    "/apiv1/business/businesstransactions/a", "urn:aa",
-                                                    "/apiv1/business/businesstransactions/c"}));
+    EXPECT_EQ(utf8(uris),
+              (std::vector<std::string>{"kept 1", "kept 2", "/apiv1/business/businesstransactions/B",
+                                        "/apiv1/business/businesstransactions/a", "urn:aa",
+                                        "/apiv1/business/businesstransactions/c"}));
 }
 
 TEST(registryBTDStore, NamesAreJoinedAfterClearingTheCallerText) {

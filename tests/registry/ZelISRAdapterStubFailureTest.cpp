@@ -40,7 +40,9 @@ struct FailureCase {
     std::function<void(ZelISRAdapterStub&, ZelWstring&, ZelWstring&)> call;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 // One policy and one BTD; each failing case names something else.
 void fill(ZelISRAdapterStub& store) {

@@ -36,8 +36,8 @@ std::vector<std::string> contents(ZelISRAdapterStub& store) {
             ZelWstring content;
             ZelWstring uri;
             store.getPolicy(type, name, content, uri);
-            result.push_back("policy " + ZelWstring(type).toUtf8() + "/" + name.toUtf8() + " " + content.toUtf8() +
-                             " " + uri.toUtf8());
+            result.push_back("policy " + ZelWstring(type).toUtf8() + "/" + name.toUtf8() + " " +
+                             content.toUtf8() + " " + uri.toUtf8());
         }
     }
     ZelWstring names;

@@ -106,8 +106,8 @@ TEST(registryPolicyStore, ExistsMatchesTypeAndNameExactly) {
         bool exists;
     };
     const Case cases[] = {
-        {L"Type", L"name", true},  {L"Type", L"Name", false}, {L"type", L"name", false},
-        {L"Type", L"name ", false}, {L"", L"name", false},    {L"Type", L"", false},
+        {L"Type", L"name", true},   {L"Type", L"Name", false}, {L"type", L"name", false},
+        {L"Type", L"name ", false}, {L"", L"name", false},     {L"Type", L"", false},
         {L"Other", L"name", false},
     };
     for (const Case& c : cases) {

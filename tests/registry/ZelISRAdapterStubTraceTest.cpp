@@ -20,7 +20,9 @@ struct TraceCase {
     std::vector<std::string> lines;  // as ZelCaptureSink::lines() gives them
 };
 
-void PrintTo(const TraceCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const TraceCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 void nothing(ZelISRAdapterStub&) {}
 

@@ -29,7 +29,9 @@ struct RaiseCase {
     bool recordWritten;
 };
 
-void PrintTo(const RaiseCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const RaiseCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class registryRaise : public ::testing::TestWithParam<RaiseCase> {};
 
@@ -39,11 +41,14 @@ TEST_P(registryRaise, RaisesTheKindWithItsDetailsAndWritesTheRecordOnlyWhenTraci
         c.throwingRecord
             ? zel::RaiseRequest::traced(c.kind, kFunction, 42, {kFile, 123}, 0x0000ABCD, "Something failed")
             : zel::RaiseRequest::untraced(c.kind, kFunction, 42, {kFile, 123}, 0x0000ABCD);
-    const auto raiseIt = [&] { zel::raise(request, "narrow", ZelWstring(L"wide \u00e9"), std::string("string"), 7); };
+    const auto raiseIt = [&] {
+        zel::raise(request, "narrow", ZelWstring(L"wide \u00e9"), std::string("string"), 7);
+    };
 
     ZelCaptureSink sink(c.level);
     const bool fatal = c.kind == zel::ExceptionKind::Fatal;
-    const auto caught = fatal ? raisedBy<ZelFatalException>(raiseIt) : raisedBy<ZelRecoverableException>(raiseIt);
+    const auto caught =
+        fatal ? raisedBy<ZelFatalException>(raiseIt) : raisedBy<ZelRecoverableException>(raiseIt);
     ASSERT_TRUE(caught);
     EXPECT_EQ(caught->itemType, fatal ? 3 : 4);
 
@@ -72,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
     Procedure, registryRaise,
     ::testing::Values(RaiseCase{"RecoverableAtTraceLevel", zel::ExceptionKind::Recoverable, 3, true, true},
                       RaiseCase{"FatalAtDebugLevel", zel::ExceptionKind::Fatal, 4, true, true},
-                      RaiseCase{"RecoverableBelowTraceLevel", zel::ExceptionKind::Recoverable, 2, true, false},
+                      RaiseCase{"RecoverableBelowTraceLevel", zel::ExceptionKind::Recoverable, 2, true,
+                                false},
                       RaiseCase{"FatalBelowTraceLevel", zel::ExceptionKind::Fatal, 0, true, false},
                       RaiseCase{"RecoverableWithoutRecord", zel::ExceptionKind::Recoverable, 3, false, false},
                       RaiseCase{"FatalWithoutRecord", zel::ExceptionKind::Fatal, 4, false, false}),

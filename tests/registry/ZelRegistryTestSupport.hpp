@@ -19,8 +19,8 @@
 namespace zeltest {
 
 // The inserts of a "Throwing exception" record for a raise site; numberText as "0xC0000841L".
-inline std::vector<std::string> throwingInserts(const std::string& file, int line, const std::string& numberText,
-                                                const std::string& text) {
+inline std::vector<std::string> throwingInserts(const std::string& file, int line,
+                                                const std::string& numberText, const std::string& text) {
     return {"Throwing exception", file, std::to_string(line), numberText, text};
 }
 

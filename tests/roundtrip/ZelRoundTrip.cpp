@@ -18,9 +18,15 @@ namespace {
 
 constexpr bool kUtf32 = sizeof(wchar_t) == 4;
 
-constexpr std::uint32_t unitOf(wchar_t unit) noexcept { return static_cast<std::uint32_t>(unit); }
-constexpr bool isHigh(std::uint32_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
-constexpr bool isLow(std::uint32_t unit) noexcept { return unit >= 0xDC00 && unit <= 0xDFFF; }
+constexpr std::uint32_t unitOf(wchar_t unit) noexcept {
+    return static_cast<std::uint32_t>(unit);
+}
+constexpr bool isHigh(std::uint32_t unit) noexcept {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+constexpr bool isLow(std::uint32_t unit) noexcept {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 ZelWstring everyBmpUnit() {
     std::wstring text;
@@ -52,7 +58,9 @@ ZelWstring joined(const std::vector<ZelWstring>& names) {
 
 }  // namespace
 
-void PrintTo(const Text& text, std::ostream* out) { *out << text.label; }
+void PrintTo(const Text& text, std::ostream* out) {
+    *out << text.label;
+}
 
 ZelWstring units(std::initializer_list<std::uint32_t> values) {
     std::wstring text;
@@ -73,7 +81,9 @@ ZelWstring cat(const ZelWstring& a, const ZelWstring& b) {
     return out;
 }
 
-ZelWstring btdUri(const ZelWstring& name) { return cat(kBTDUriPrefix, name); }
+ZelWstring btdUri(const ZelWstring& name) {
+    return cat(kBTDUriPrefix, name);
+}
 
 ZelWstring policyUri(const ZelWstring& type, const ZelWstring& name) {
     return cat(cat(cat(kPolicyUriPrefix, type), L"/"), name);
@@ -205,10 +215,13 @@ std::vector<ZelWstring> nearMisses(const ZelWstring& text) {
     const auto nul = value.find(L'\0');
     if (nul != std::wstring::npos) add(ZelWstring(value.substr(0, nul)));
     const auto first = value.find_first_not_of(L' ');
-    if (first != std::wstring::npos) add(ZelWstring(value.substr(first, value.find_last_not_of(L' ') - first + 1)));
+    if (first != std::wstring::npos)
+        add(ZelWstring(value.substr(first, value.find_last_not_of(L' ') - first + 1)));
     std::wstring lower = value, upper = value;
-    for (wchar_t& unit : lower) unit = (unit >= L'A' && unit <= L'Z') ? static_cast<wchar_t>(unit + 32) : unit;
-    for (wchar_t& unit : upper) unit = (unit >= L'a' && unit <= L'z') ? static_cast<wchar_t>(unit - 32) : unit;
+    for (wchar_t& unit : lower)
+        unit = (unit >= L'A' && unit <= L'Z') ? static_cast<wchar_t>(unit + 32) : unit;
+    for (wchar_t& unit : upper)
+        unit = (unit >= L'a' && unit <= L'z') ? static_cast<wchar_t>(unit - 32) : unit;
     add(ZelWstring(lower));
     add(ZelWstring(upper));
     return out;
@@ -244,15 +257,16 @@ std::string show(const ZelWstring& text) {
     std::sort(actual.begin(), actual.end(), ZelWstringLess());
     if (expected == actual) return ::testing::AssertionSuccess();
     std::vector<ZelWstring> missing, extra;
-    std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing),
-                        ZelWstringLess());
-    std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra),
-                        ZelWstringLess());
+    std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(),
+                        std::back_inserter(missing), ZelWstringLess());
+    std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(),
+                        std::back_inserter(extra), ZelWstringLess());
     ::testing::AssertionResult result = ::testing::AssertionFailure();
     result << expected.size() << " texts expected, " << actual.size() << " listed;";
     for (const ZelWstring& text : missing) result << " missing " << show(text) << ";";
     for (const ZelWstring& text : extra) result << " not expected " << show(text) << ";";
-    if (missing.size() == 1 && extra.size() == 1) result << " (" << sameText(missing[0], extra[0]).message() << ")";
+    if (missing.size() == 1 && extra.size() == 1)
+        result << " (" << sameText(missing[0], extra[0]).message() << ")";
     return result;
 }
 
@@ -263,7 +277,8 @@ Store sentinels(ZelISRAdapter& adapter) {
     store.btds[kSentinel] = Record{ZelWstring(L"sentinel content"), btdUri(kSentinel)};
     uri.clear();
     adapter.createPolicy(kSentinelType, kSentinel, L"<sentinel/>", uri);
-    store.policies[kSentinelType][kSentinel] = Record{ZelWstring(L"<sentinel/>"), policyUri(kSentinelType, kSentinel)};
+    store.policies[kSentinelType][kSentinel] =
+        Record{ZelWstring(L"<sentinel/>"), policyUri(kSentinelType, kSentinel)};
     return store;
 }
 
@@ -304,7 +319,8 @@ void expectStore(ZelISRAdapter& adapter, const Store& store) {
             EXPECT_TRUE(sameText(joined(policyNames), joinedPolicies)) << "the names of " << show(type);
         }
         for (const auto& [name, record] : records) {
-            EXPECT_TRUE(adapter.policyExists(type, name)) << "policyExists " << show(type) << " " << show(name);
+            EXPECT_TRUE(adapter.policyExists(type, name))
+                << "policyExists " << show(type) << " " << show(name);
             ZelWstring content = L"<stale/>", uri = L"stale";
             adapter.getPolicy(type, name, content, uri);
             EXPECT_TRUE(sameText(record.content, content)) << "getPolicy content of " << show(name);
@@ -313,6 +329,8 @@ void expectStore(ZelISRAdapter& adapter, const Store& store) {
     }
 }
 
-std::string textName(const ::testing::TestParamInfo<Text>& info) { return info.param.label; }
+std::string textName(const ::testing::TestParamInfo<Text>& info) {
+    return info.param.label;
+}
 
 }  // namespace zelrt

@@ -76,7 +76,7 @@ std::vector<ZelWstring> nearMisses(const ZelWstring& text);
 // What a registry must do with a text in a role.
 enum class Role { Key, Content, PolicyContent };
 struct Outcome {
-    bool exact = true;                        // stored and read back unit for unit
+    bool exact = true;                           // stored and read back unit for unit
     std::optional<std::uint32_t> messageNumber;  // when refused: the number it must carry, if fixed
 };
 Outcome outcome(Role role, const ZelWstring& text);
@@ -94,9 +94,11 @@ template <typename Call>
     try {
         call();
     } catch (const ZelRecoverableException& raised) {
-        if (std::string(raised.what()).empty()) return ::testing::AssertionFailure() << "refused without a text";
+        if (std::string(raised.what()).empty())
+            return ::testing::AssertionFailure() << "refused without a text";
         if (messageNumber && raised.details().messageNumber() != *messageNumber) {
-            return ::testing::AssertionFailure() << "refused with the wrong message number: " << raised.what();
+            return ::testing::AssertionFailure()
+                   << "refused with the wrong message number: " << raised.what();
         }
         return ::testing::AssertionSuccess();
     } catch (const ZelFatalException& raised) {

@@ -28,7 +28,9 @@ ZelISRAdapter& roundTripAdapter() {
     return *adapter;
 }
 
-bool roundTripThroughJava() { return true; }
+bool roundTripThroughJava() {
+    return true;
+}
 
 void roundTripAfterTest() {
     EXPECT_FALSE(zelTestEnv()->ExceptionCheck()) << "a Java exception was left pending";
@@ -110,7 +112,8 @@ TEST_P(ServiceRoundTrip, FieldsComeBackExactly) {
         std::vector<ZelWstring> listed;
         for (const ZelISRService& service : services) {
             listed.push_back(service.iName);
-            const ZelWstring nameSpace = service.iName.equals(kSentinel) ? ZelWstring(kSentinelNamespace) : text;
+            const ZelWstring nameSpace =
+                service.iName.equals(kSentinel) ? ZelWstring(kSentinelNamespace) : text;
             EXPECT_TRUE(sameText(nameSpace, service.iNamespace)) << "namespace of " << show(service.iName);
             EXPECT_TRUE(sameText(L"", service.iDocument)) << "getServices lists no documents";
         }
@@ -177,9 +180,13 @@ struct JavaText {
     std::u16string units;  // the Java string
     ZelWstring expected;   // what the caller must get
 };
-void PrintTo(const JavaText& text, std::ostream* out) { *out << text.label; }
+void PrintTo(const JavaText& text, std::ostream* out) {
+    *out << text.label;
+}
 
-std::u16string javaUnits(std::initializer_list<char16_t> units) { return std::u16string(units); }
+std::u16string javaUnits(std::initializer_list<char16_t> units) {
+    return std::u16string(units);
+}
 
 std::vector<JavaText> javaTexts() {
     using zelrt::units;
@@ -226,10 +233,10 @@ TEST_P(FromJava, EveryReadHandsOverTheJavaUnits) {
     a.createService(kSentinel, kSentinelNamespace, L"<sentinel/>");
     JNIEnv* env = zelTestEnv();
     jstring value = zelJavaString(env, GetParam().units);
-    for (const char* key : {"BTDDocument.getName", "BTDDocument.getUri", "BTDDocument.getContent",
-                            "ISRPolicy.getName", "ISRPolicy.getUri", "ISRPolicy.getDocument",
-                            "ISRAdapter.getPolicyNames", "ISRService.getName", "ISRService.getNamespace",
-                            "ISRService.getDocument"}) {
+    for (const char* key :
+         {"BTDDocument.getName", "BTDDocument.getUri", "BTDDocument.getContent", "ISRPolicy.getName",
+          "ISRPolicy.getUri", "ISRPolicy.getDocument", "ISRAdapter.getPolicyNames", "ISRService.getName",
+          "ISRService.getNamespace", "ISRService.getDocument"}) {
         ZelScript::returnValue(key, value);
     }
     env->DeleteLocalRef(value);
@@ -267,6 +274,8 @@ TEST_P(FromJava, EveryReadHandsOverTheJavaUnits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, FromJava, ::testing::ValuesIn(javaTexts()),
-                         [](const ::testing::TestParamInfo<JavaText>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<JavaText>& info) {
+                             return std::string(info.param.label);
+                         });
 
 }  // namespace

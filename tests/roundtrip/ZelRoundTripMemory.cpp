@@ -15,7 +15,9 @@ ZelISRAdapter& roundTripAdapter() {
     return *stub;
 }
 
-bool roundTripThroughJava() { return false; }
+bool roundTripThroughJava() {
+    return false;
+}
 
 void roundTripAfterTest() {}
 

@@ -109,7 +109,8 @@ TEST_P(BTDRoundTrip, ContentComesBackExactly) {
 
 // A policy whose type or name is the text: created with the default URI, found, read, updated,
 // listed under its type and deleted; keys close to it are not found.
-void policyKeysComeBackExactly(ZelISRAdapter& a, zelrt::Store& store, const ZelWstring& text, bool textIsType) {
+void policyKeysComeBackExactly(ZelISRAdapter& a, zelrt::Store& store, const ZelWstring& text,
+                               bool textIsType) {
     const ZelWstring type = textIsType ? text : ZelWstring(L"case.type");
     const ZelWstring name = textIsType ? ZelWstring(L"case") : text;
     const Outcome expected = zelrt::outcome(Role::Key, text);
@@ -183,7 +184,8 @@ TEST_P(PolicyRoundTrip, ContentComesBackExactly) {
         a.createPolicy(type, name, L"<before/>", uri);
         iStore.policies[type][name] = zelrt::Record{ZelWstring(L"<before/>"), zelrt::policyUri(type, name)};
         ZelWstring updateUri = L"untouched";
-        EXPECT_TRUE(refused([&] { a.updatePolicy(type, name, document, updateUri); }, expected.messageNumber));
+        EXPECT_TRUE(
+            refused([&] { a.updatePolicy(type, name, document, updateUri); }, expected.messageNumber));
         EXPECT_TRUE(sameText(L"untouched", updateUri));
         SCOPED_TRACE("after the refused updatePolicy");
         zelrt::expectStore(a, iStore);
@@ -219,7 +221,8 @@ TEST_F(RoundTrip, BoundariesInsideKeysKeepRecordsApart) {
     iStore.policies[L"a"][L"b/c"] = zelrt::Record{ZelWstring(L"<one/>"), zelrt::policyUri(L"a", L"b/c")};
     iStore.policies[L"a/b"][L"c"] = zelrt::Record{ZelWstring(L"<two/>"), zelrt::policyUri(L"a/b", L"c")};
     const std::vector<std::pair<ZelWstring, ZelWstring>> otherPolicies{
-        {L"a", L"b"}, {L"a", L"c"}, {L"a/b/c", L""}, {L"", L"a/b/c"}, {L"a/", L"b/c"}, {L"a/b", L"b/c"}, {L"b", L"c"}};
+        {L"a", L"b"},    {L"a", L"c"},     {L"a/b/c", L""}, {L"", L"a/b/c"},
+        {L"a/", L"b/c"}, {L"a/b", L"b/c"}, {L"b", L"c"}};
     for (const auto& [type, name] : otherPolicies) {
         EXPECT_FALSE(a.policyExists(type, name)) << show(type) << " " << show(name);
     }

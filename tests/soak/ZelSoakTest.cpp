@@ -778,8 +778,10 @@ private:
                 if (name == btdName(i)) index = i;
             }
             if (index < 0) {
-                error(std::string(what).append(" listed ").append(name).append(
-                    ", which this thread never made"));
+                error(std::string(what)
+                          .append(" listed ")
+                          .append(name)
+                          .append(", which this thread never made"));
             } else if (found[index]) {
                 error(std::string(what).append(" listed ").append(name).append(" twice"));
             } else {

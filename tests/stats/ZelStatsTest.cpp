@@ -17,9 +17,9 @@
 #include "ZelISRAdapterImpl.hpp"
 #include "ZelISRAdapterStub.hpp"
 #include "ZelISRStats.hpp"
-#include "jni/ZelJNI.hpp"
 #include "ZelScriptKeys.hpp"
 #include "ZelTestJvm.hpp"
+#include "jni/ZelJNI.hpp"
 
 namespace {
 
@@ -144,7 +144,8 @@ private:
 TEST_F(StatsJvm, ExactCountsOfEveryFailureKindFromSixteenThreads) {
     ZelWstring uri;
     adapter().createBTD(L"held", L"<b/>", uri);
-    ZelScript::failKnown(key(JavaMethod::ISRAdapter_deleteBTD), 0x7A00F001, "scripted trace", {"first", "second"});
+    ZelScript::failKnown(key(JavaMethod::ISRAdapter_deleteBTD), 0x7A00F001, "scripted trace",
+                         {"first", "second"});
     ZelScript::failRuntime(key(JavaMethod::ISRAdapter_deleteService), std::string("runtime failure"));
     ZelScript::failError(key(JavaMethod::ISRAdapter_serviceExists), "error failure");
     ZelScript::returnNull(key(JavaMethod::ISRAdapter_getServicesWithoutDoc));
@@ -175,8 +176,10 @@ TEST_F(StatsJvm, ExactCountsOfEveryFailureKindFromSixteenThreads) {
     EXPECT_EQ(of(stats, R::JvmBacked, O::deleteBTD).timedCalls, static_cast<std::uint64_t>(kThreads) * 2);
     EXPECT_EQ(of(stats, R::JvmBacked, O::createBTD).calls, 0u) << "the reset kept an earlier call";
     // Each new thread was attached by the bridge and detached when it ended (before its join).
-    EXPECT_EQ(stats.process.threadsAttached - before.process.threadsAttached, static_cast<std::uint64_t>(kThreads));
-    EXPECT_EQ(stats.process.threadsDetached - before.process.threadsDetached, static_cast<std::uint64_t>(kThreads));
+    EXPECT_EQ(stats.process.threadsAttached - before.process.threadsAttached,
+              static_cast<std::uint64_t>(kThreads));
+    EXPECT_EQ(stats.process.threadsDetached - before.process.threadsDetached,
+              static_cast<std::uint64_t>(kThreads));
     EXPECT_GE(stats.process.liveGlobalReferences, 1);
     EXPECT_GE(stats.process.jvmConstructions, 1u);
 }
@@ -184,8 +187,9 @@ TEST_F(StatsJvm, ExactCountsOfEveryFailureKindFromSixteenThreads) {
 TEST_F(StatsJvm, PercentilesOfJavaCallsOfKnownDurationsAreAtLeastThoseDurations) {
     using std::chrono::milliseconds;
     std::atomic<int> sleepMs{0};
-    ZelScript::callNative(key(JavaMethod::ISRAdapter_btdExists),
-                          [&](const std::string&) { std::this_thread::sleep_for(milliseconds(sleepMs.load())); });
+    ZelScript::callNative(key(JavaMethod::ISRAdapter_btdExists), [&](const std::string&) {
+        std::this_thread::sleep_for(milliseconds(sleepMs.load()));
+    });
     zelisrResetStats();
     // A new thread times its first call and then every 32nd: calls 0 and 32 of 64. The first takes
     // at least 1 ms, the 33rd at least 8 ms, the others no time to speak of: the median is the

@@ -387,7 +387,9 @@ TEST_F(ZelHostInMemoryTest, FileArgumentsAreReadFromTheBaseDirectory) {
     // One byte above the limit, and sparse: refused by its size, before anything is read.
     std::ofstream(directory / "big.xml", std::ios::binary).close();
     std::filesystem::resize_file(directory / "big.xml", kZelHostMaxInputBytes + 1);
-    const auto prefix = [](int line) { return "error: line " + std::to_string(line) + ": cannot read file '"; };
+    const auto prefix = [](int line) {
+        return "error: line " + std::to_string(line) + ": cannot read file '";
+    };
 
     ZelHostExecutorOptions options;
     options.echo = true;
