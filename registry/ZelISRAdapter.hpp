@@ -15,7 +15,7 @@
 /// \file
 /// The adapter interface and its process-wide instance.
 
-/// The integration registry as the broker sees it: 21 operations on policies, business
+/// The integration registry as the broker sees it: operations on policies, business
 /// transaction definitions (BTDs), integration services, repository settings, migration and
 /// message flows.
 ///

@@ -19,7 +19,7 @@ enum class ZelISRRegistry : unsigned char {
 constexpr unsigned kZelISRRegistries = 2;
 
 // clang-format off
-/// The 21 operations of ZelISRAdapter in their order, each as X(name) with the name ZelISRAdapter
+/// The operations of ZelISRAdapter in their order, each as X(name) with the name ZelISRAdapter
 /// gives it: the one list from which ZelISROperation, kZelISROperations and zelisrOperationName()
 /// come.
 #define ZEL_ISR_OPERATIONS(X) \

@@ -46,7 +46,7 @@ struct ZelHostCheckReport {
     std::size_t missingMethods() const;  // a method of a missing class counts as missing
     // Everything found, and getInstance gave an adapter.
     bool complete() const { return missingClasses() == 0 && missingMethods() == 0 && adapterGiven; }
-    // "all 9 classes and 52 methods found, getInstance gives an adapter", or what is missing.
+    // "all 9 classes and N methods found, ...", or what is missing.
     std::string summary() const;
 };
 

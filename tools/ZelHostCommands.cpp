@@ -82,19 +82,22 @@ const std::vector<ZelHostCommand> kCommands = {
          ZelWstring uri = a.size() > 3 ? wide(a[3]) : ZelWstring();
          c.adapter.createPolicy(wide(a[0]), wide(a[1]), wide(a[2]), uri);
          return strings({{"uri", uri.toUtf8()}});
-     }},
+     },
+     ZelHostCompletes::PolicyType},
     {"updatePolicy", "type name content", 3, 3, "replace a policy's content; prints its URI",
      "type, name: the policy; content: its new document", "updatePolicy workload p1 \"<policy/>\"",
      [](ZelHostContext& c, const Arguments& a) {
          ZelWstring uri;
          c.adapter.updatePolicy(wide(a[0]), wide(a[1]), wide(a[2]), uri);
          return strings({{"uri", uri.toUtf8()}});
-     }},
+     },
+     ZelHostCompletes::PolicyType, ZelHostCompletes::PolicyName},
     {"policyExists", "type name", 2, 2, "true when the policy exists", "type, name: the policy",
      "policyExists workload p1",
      [](ZelHostContext& c, const Arguments& a) {
          return boolean(c.adapter.policyExists(wide(a[0]), wide(a[1])));
-     }},
+     },
+     ZelHostCompletes::PolicyType, ZelHostCompletes::PolicyName},
     {"getPolicy", "type name", 2, 2, "print a policy's content and URI", "type, name: the policy",
      "getPolicy workload p1",
      [](ZelHostContext& c, const Arguments& a) {
@@ -102,13 +105,15 @@ const std::vector<ZelHostCommand> kCommands = {
          ZelWstring uri;
          c.adapter.getPolicy(wide(a[0]), wide(a[1]), content, uri);
          return strings({{"content", content.toUtf8()}, {"uri", uri.toUtf8()}});
-     }},
+     },
+     ZelHostCompletes::PolicyType, ZelHostCompletes::PolicyName},
     {"deletePolicy", "type name", 2, 2, "delete a policy", "type, name: the policy",
      "deletePolicy workload p1",
      [](ZelHostContext& c, const Arguments& a) {
          c.adapter.deletePolicy(wide(a[0]), wide(a[1]));
          return ZelHostResult();
-     }},
+     },
+     ZelHostCompletes::PolicyType, ZelHostCompletes::PolicyName},
     {"getPolicyNames", "type", 1, 1, "names of the policies of one type, then joined",
      "type: the policy type", "getPolicyNames workload",
      [](ZelHostContext& c, const Arguments& a) {
@@ -116,7 +121,8 @@ const std::vector<ZelHostCommand> kCommands = {
          ZelHostResult result = list(c.adapter.getPolicyNames(wide(a[0]), names));
          result.fields.emplace_back("names", names.toUtf8());
          return result;
-     }},
+     },
+     ZelHostCompletes::PolicyType},
     // Business transaction definitions.
     {"createBTD", "name content [uri]", 2, 3, "create a BTD; prints its URI",
      "name: the BTD name; content: its document;\n"
@@ -133,21 +139,25 @@ const std::vector<ZelHostCommand> kCommands = {
          ZelWstring uri;
          c.adapter.updateBTD(wide(a[0]), wide(a[1]), uri);
          return strings({{"uri", uri.toUtf8()}});
-     }},
+     },
+     ZelHostCompletes::BTDName},
     {"btdExists", "name", 1, 1, "true when the BTD exists", "name: the BTD", "btdExists orders",
-     [](ZelHostContext& c, const Arguments& a) { return boolean(c.adapter.btdExists(wide(a[0]))); }},
+     [](ZelHostContext& c, const Arguments& a) { return boolean(c.adapter.btdExists(wide(a[0]))); },
+     ZelHostCompletes::BTDName},
     {"getBTD", "name", 1, 1, "print a BTD's content and URI", "name: the BTD", "getBTD orders",
      [](ZelHostContext& c, const Arguments& a) {
          ZelWstring content;
          ZelWstring uri;
          c.adapter.getBTD(wide(a[0]), content, uri);
          return strings({{"content", content.toUtf8()}, {"uri", uri.toUtf8()}});
-     }},
+     },
+     ZelHostCompletes::BTDName},
     {"deleteBTD", "name", 1, 1, "delete a BTD", "name: the BTD", "deleteBTD orders",
      [](ZelHostContext& c, const Arguments& a) {
          c.adapter.deleteBTD(wide(a[0]));
          return ZelHostResult();
-     }},
+     },
+     ZelHostCompletes::BTDName},
     {"listBTDs", "", 0, 0, "list the URIs of all BTDs", "", "listBTDs",
      [](ZelHostContext& c, const Arguments&) {
          std::vector<ZelWstring> uris;
@@ -271,7 +281,8 @@ const std::vector<ZelHostCommand> kCommands = {
              zelHostWriteCommandHelp(out, *command);
          }
          return text(out.str());
-     }},
+     },
+     ZelHostCompletes::Command},
     {"quit", "", 0, 0, "stop reading commands", "", "quit",
      [](ZelHostContext& c, const Arguments&) {
          c.quit = true;

@@ -28,6 +28,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What Tab completion offers for an argument of a command.
+enum class ZelHostCompletes { None, Command, BTDName, PolicyType, PolicyName };
+
 struct ZelHostCommand {
     const char* name;
     const char* arguments;  // as shown in the usage: "type name content [uri]"
@@ -39,6 +42,10 @@ struct ZelHostCommand {
     // Runs the command with its arguments (UTF-8), which number between min and max, and gives
     // back its result; a failure is an exception.
     ZelHostResult (*run)(ZelHostContext& context, const std::vector<std::string>& arguments);
+    // What Tab offers for the first and the second argument. createBTD and the name of
+    // createPolicy name a record that does not exist yet: nothing to offer.
+    ZelHostCompletes first = ZelHostCompletes::None;
+    ZelHostCompletes second = ZelHostCompletes::None;
 };
 
 // Every command, in the order help lists them.

@@ -13,33 +13,13 @@
 
 namespace {
 
-enum class Argument { None, Command, BTDName, PolicyType, PolicyName };
+using Argument = ZelHostCompletes;
 
-// The arguments that Tab completes, in order, for the commands that have any. createBTD and the
-// name of createPolicy name a record that does not exist yet: nothing to offer.
-struct CommandArguments {
-    const char* command;
-    Argument first;
-    Argument second;
-};
-constexpr CommandArguments kCommandArguments[] = {
-    {"help", Argument::Command, Argument::None},
-    {"getBTD", Argument::BTDName, Argument::None},
-    {"updateBTD", Argument::BTDName, Argument::None},
-    {"deleteBTD", Argument::BTDName, Argument::None},
-    {"btdExists", Argument::BTDName, Argument::None},
-    {"createPolicy", Argument::PolicyType, Argument::None},
-    {"getPolicyNames", Argument::PolicyType, Argument::None},
-    {"updatePolicy", Argument::PolicyType, Argument::PolicyName},
-    {"policyExists", Argument::PolicyType, Argument::PolicyName},
-    {"getPolicy", Argument::PolicyType, Argument::PolicyName},
-    {"deletePolicy", Argument::PolicyType, Argument::PolicyName},
-};
-
-// What the argument at index (0: the first after the command name) of the command is.
+// What the argument at index (0: the first after the command name) of the command is, from the
+// command table.
 Argument argumentOf(const std::string& command, std::size_t index) {
-    for (const CommandArguments& entry : kCommandArguments) {
-        if (command != entry.command) continue;
+    for (const ZelHostCommand& entry : zelHostCommands()) {
+        if (command != entry.name) continue;
         if (index == 0) return entry.first;
         if (index == 1) return entry.second;
         return Argument::None;

@@ -1,5 +1,5 @@
 // ZelISRAdapterJniManager: the catalogue of the Java side. One process-wide object holding a
-// class reference for each of the nine Java classes and a method identifier for each of the 52
+// class reference for each of the nine Java classes and a method identifier for each of the
 // methods the registry may call (ZelISRCatalogueTable), all resolved once, when the catalogue is
 // created. It is also the JNI manager of the bridge: it converts strings, and recognises and reads
 // the registry's known Java exceptions (instances of RzRecoverableException).

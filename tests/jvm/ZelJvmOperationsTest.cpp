@@ -1,4 +1,4 @@
-// The 21 operations of the JVM-backed registry on their main paths, against the scripted jar's
+// The operations of the JVM-backed registry on their main paths, against the scripted jar's
 // store: what each hands back, and exactly which Java calls it makes with which values.
 #include <gtest/gtest.h>
 

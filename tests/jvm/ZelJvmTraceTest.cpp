@@ -289,7 +289,7 @@ TEST_F(JvmAdapterTest, RepositorySettingsNeverReachTheLogInTheClear) {
     }
 }
 
-// At the trace level the 21 operations write nothing when they succeed.
+// At the trace level the operations write nothing when they succeed.
 TEST_F(JvmAdapterTest, SuccessfulOperationsWriteNothingAtTheTraceLevel) {
     ZelCaptureSink sink(3);
     ZelISRAdapter& a = adapter();

@@ -10,6 +10,7 @@
 #include "ZelHostJsonSupport.hpp"
 #include "ZelISRAdapter.hpp"
 #include "jni/ZelJVM.hpp"
+#include "jvm/ZelISRCatalogueTable.hpp"
 
 namespace {
 
@@ -91,7 +92,8 @@ TEST(ZelHostJvmJsonTest, CheckFindsEveryClassAndMethodOfTheReferenceRegistry) {
     const ZelHostCheckReport report = zelHostCheckJavaSide(ZelJVM::getEnvironment());
     EXPECT_TRUE(report.complete()) << report.summary();
     EXPECT_EQ(report.methodCount(), 52U);
-    EXPECT_EQ(report.summary(), "all 9 classes and 52 methods found, getInstance gives an adapter");
+    EXPECT_EQ(report.summary(), "all 9 classes and " + std::to_string(zel::kJavaMethodCount) +
+                                    " methods found, getInstance gives an adapter");
     EXPECT_EQ(report.javaVersion.compare(0, 3, "17."), 0) << report.javaVersion;
     std::ostringstream text;
     zelHostWriteCheckReport(text, report);

@@ -1,4 +1,4 @@
-// The registry as the host program's tests script it: a GoogleMock adapter with the 21 operations,
+// The registry as the host program's tests script it: a GoogleMock adapter with every operation,
 // for tests that check which calls a command makes, what its results print as and how a failure
 // is told. Wrap it in StrictMock where any call not expected is a fault. Tests that only need a
 // working registry use the in-memory one (ZelISRAdapterStub) instead.
