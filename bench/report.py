@@ -140,7 +140,7 @@ def main():
     ap.add_argument("--runtime", action="append", default=[])
     ap.add_argument("--stats-off", action="append", default=[])
     ap.add_argument("--stats-on", action="append", default=[])
-    ap.add_argument("results", nargs="+")
+    ap.add_argument("results", nargs="*")
     args = ap.parse_args()
 
     results, context = load(args.results)
@@ -411,7 +411,8 @@ def main():
                          "with_ns": statistics.median(with_), "ratio": r, "rounds": len(ratios)})
             if judged:
                 goals[f"statistics {label} <= {GOAL_STATS}"] = verdict(r, GOAL_STATS)
-        table(f"9. Operation statistics: time per call with them over without, median of {len(args.stats_on)} "
+        rounds = max((len(entry[2]) for entry in per_row.values()), default=0)
+        table(f"9. Operation statistics: time per call with them over without, median of {rounds} "
               f"alternating rounds (goal: btdExists and the 15-thread rows <= {GOAL_STATS})",
               ["benchmark", "without", "with", "ratio", "goal"], rows)
         out["sections"]["statistics"] = data

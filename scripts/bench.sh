@@ -5,9 +5,11 @@
 # JDK of the build) and again on a second Java runtime where it is installed (ZELISR_BENCH_SECOND_JVM,
 # default /usr/lib/jvm/temurin-25-jdk-amd64; empty: none), side by side in section 8. Section 9 sets
 # the rows the operation statistics could slow (btdExists on both registries, the thread rows) beside
-# the same build with the statistics compiled out (build/release-nostats), in alternating rounds.
+# the same build with the statistics compiled out (build/release-nostats), in alternating rounds
+# (each round runs both builds, in the order opposite to the round before).
 #   scripts/bench.sh                 the whole suite (about 10 minutes on 2 cores)
 #   scripts/bench.sh --quick         one short round of everything: a smoke run
+#   scripts/bench.sh --stats         section 9 alone
 #   scripts/bench.sh ARGS...         ARGS go to both benchmark executables, e.g.
 #                                    --benchmark_filter=getBTD (memory probes are then skipped)
 set -euo pipefail
@@ -16,7 +18,12 @@ cd "$(dirname "$0")/.."
 rounds=3
 min_time=0.2
 probes=(100000 1000000)
-if [ "${1:-}" = "--quick" ]; then
+stats_only=0
+if [ "${1:-}" = "--stats" ]; then
+  shift
+  stats_only=1
+  probes=()
+elif [ "${1:-}" = "--quick" ]; then
   shift
   rounds=1
   min_time=0.05
@@ -35,6 +42,7 @@ out=build/release/bench
 flags=(--zelisr_rounds="$rounds" --benchmark_min_time="$min_time" --benchmark_out_format=json)
 results=()
 for exe in zelisr_bench_memory zelisr_bench_jvm; do
+  [ "$stats_only" -eq 0 ] || break
   echo "running $exe (console output: $out/$exe.log)" >&2
   "$out/$exe" "${flags[@]}" --benchmark_out="$out/$exe.json" "$@" >"$out/$exe.log" 2>&1 ||
     { tail -n 20 "$out/$exe.log" >&2; exit 1; }
@@ -43,7 +51,9 @@ done
 
 runtime_args=(--runtime "$out/zelisr_bench_jvm.json")
 second="${ZELISR_BENCH_SECOND_JVM-/usr/lib/jvm/temurin-25-jdk-amd64}"
-if [ -n "$second" ] && [ -d "$second" ]; then
+if [ "$stats_only" -eq 1 ]; then
+  :
+elif [ -n "$second" ] && [ -d "$second" ]; then
   name="zelisr_bench_jvm@$(basename "$second")"
   echo "running zelisr_bench_jvm on $second (console output: $out/$name.log)" >&2
   "$out/zelisr_bench_jvm" --jvm="$second" "${flags[@]}" --benchmark_out="$out/$name.json" "$@" >"$out/$name.log" 2>&1 ||
@@ -63,7 +73,9 @@ if [ $# -eq 0 ]; then
   declare -A stats_filter=([zelisr_bench_memory]='BM_mem_btdExists/' [zelisr_bench_jvm]='BM_jvm_btdExists/adapter|BM_jvm_threads_')
   for round in $(seq 1 "$stats_rounds"); do
     for exe in zelisr_bench_memory zelisr_bench_jvm; do
-      for build in off on; do
+      order=(off on)
+      [ $((round % 2)) -eq 1 ] || order=(on off)
+      for build in "${order[@]}"; do
         dir="$out"; [ "$build" = off ] && dir="$off"
         file="$out/stats-$build-$exe-$round.json"
         echo "statistics' cost, round $round: $exe ($build)" >&2
