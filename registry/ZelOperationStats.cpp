@@ -13,18 +13,27 @@ std::atomic<std::uint64_t> gStatsEpoch{0};
 
 namespace {
 
-ZelThreadBlocks<StatsBlock> gBlocks;
+ZelThreadBlocks<StatsBlock> gBlocks[kZelISRRegistries];  // each registry's blocks
 
-// Gives the thread's block back when the thread ends.
+// Whether the thread's holder of its blocks is yet to be made, alive, or destroyed (the thread is
+// past its thread-local clean-up: a block it takes then serves one call).
+enum class Holder : unsigned char { None, Alive, Gone };
+thread_local Holder tHolder = Holder::None;
+
+// Gives the thread's blocks back when the thread ends.
 struct BlockHolder {
-    StatsBlock* iBlock = nullptr;
+    StatsBlock* iBlocks[kZelISRRegistries] = {};
+    BlockHolder() noexcept { tHolder = Holder::Alive; }
     ~BlockHolder() {
-        tStatsBlock = nullptr;
-        if (iBlock != nullptr) giveBackStatsBlock(iBlock);
+        tHolder = Holder::Gone;
+        for (unsigned r = 0; r < kZelISRRegistries; ++r) {
+            tStatsBlock[r] = nullptr;
+            if (iBlocks[r] != nullptr) giveBackStatsBlock(iBlocks[r]);
+        }
     }
+    BlockHolder(const BlockHolder&) = delete;
+    BlockHolder& operator=(const BlockHolder&) = delete;
 };
-// The holder was made: a thread whose tStatsBlock is null again is past its clean-up.
-thread_local bool tHolderMade = false;
 
 // The raise procedure's note of the failure it throws, taken by the operation it unwinds.
 struct Raised {
@@ -52,10 +61,10 @@ std::mutex gSnapshotMutex;  // snapshots and resets, one at a time; never taken 
 RawTable gBaseline;         // the sums at the last reset
 
 void addUp(RawTable& table) {
-    gBlocks.forEach([&](const StatsBlock& block) {
-        for (unsigned r = 0; r < kZelISRRegistries; ++r) {
+    for (unsigned r = 0; r < kZelISRRegistries; ++r) {
+        gBlocks[r].forEach([&](const StatsBlock& block) {
             for (unsigned o = 0; o < kZelISROperations; ++o) {
-                const OperationCounters& from = block.iOperations[r][o];
+                const OperationCounters& from = block.iOperations[o];
                 RawCounts& to = table[r][o];
                 // Outcomes first (acquire), then calls: a call whose outcome is read is read too.
                 to.iSuccesses += from.iSuccesses.load(std::memory_order_acquire);
@@ -69,8 +78,8 @@ void addUp(RawTable& table) {
                     to.iBuckets[b] += from.iBuckets[b].load(std::memory_order_relaxed);
                 }
             }
-        }
-    });
+        });
+    }
 }
 
 std::uint64_t since(std::uint64_t now, std::uint64_t then) noexcept {
@@ -95,8 +104,8 @@ std::uint64_t percentile(const std::uint64_t (&buckets)[kLatencyBuckets], std::u
 std::uint64_t maxSinceReset(unsigned registry, unsigned operation) noexcept {
     const std::uint64_t epoch = gStatsEpoch.load(std::memory_order_relaxed);
     std::uint64_t longest = 0;
-    gBlocks.forEach([&](const StatsBlock& block) {
-        const OperationCounters& counters = block.iOperations[registry][operation];
+    gBlocks[registry].forEach([&](const StatsBlock& block) {
+        const OperationCounters& counters = block.iOperations[operation];
         if (counters.iMaxEpoch.load(std::memory_order_relaxed) != epoch) return;
         longest = std::max(longest, counters.iMax.load(std::memory_order_relaxed));
     });
@@ -113,22 +122,20 @@ std::uint64_t latencyBucketUpper(unsigned bucket) noexcept {
     return (std::uint64_t{1} << exponent) + (sub + 1) * width - 1;
 }
 
-StatsBlock* takeStatsBlock(bool& oneCall) noexcept {
-    StatsBlock* block = gBlocks.take();
+StatsBlock* takeStatsBlock(ZelISRRegistry registry, bool& oneCall) noexcept {
+    const auto r = static_cast<unsigned>(registry);
+    StatsBlock* block = gBlocks[r].take();
     // A block carries its counts on from the thread before; each thread times its own first calls.
     if (block != nullptr) {
-        for (auto& registry : block->iOperations) {
-            for (OperationCounters& counters : registry) counters.iUntilTimed = 0;
-        }
+        for (OperationCounters& counters : block->iOperations) counters.iUntilTimed = 0;
     }
-    if (block == nullptr || tHolderMade) {
+    if (block == nullptr || tHolder == Holder::Gone) {
         oneCall = block != nullptr;
         return block;
     }
     thread_local BlockHolder holder;
-    holder.iBlock = block;
-    tStatsBlock = block;
-    tHolderMade = true;
+    holder.iBlocks[r] = block;
+    tStatsBlock[r] = block;
     return block;
 }
 

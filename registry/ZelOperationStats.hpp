@@ -74,8 +74,10 @@ struct OperationCounters {
     StatsCount iBuckets[kLatencyBuckets] = {};
 };
 
+// One registry's counters of one thread: a process uses one registry, so a thread's calls fill
+// one block, not two.
 struct StatsBlock {
-    OperationCounters iOperations[kZelISRRegistries][kZelISROperations];
+    OperationCounters iOperations[kZelISROperations];
     std::atomic<bool> iTaken{true};
     StatsBlock* iNext = nullptr;
 };
@@ -92,12 +94,13 @@ inline void bump(StatsCount& count, std::uint64_t by = 1) noexcept {
 #define ZEL_STATS_TLS
 #endif
 // Inline and constant-initialised: reached without a call to a thread-local wrapper.
-inline thread_local StatsBlock* tStatsBlock ZEL_STATS_TLS = nullptr;
+inline thread_local StatsBlock* tStatsBlock[kZelISRRegistries] ZEL_STATS_TLS = {};
 extern std::atomic<std::uint64_t> gStatsEpoch;
 
-// The calling thread's block, taken on its first operation; after its thread-local clean-up,
-// a block for this call alone (given back by the caller, oneCall true). Null when memory is out.
-StatsBlock* takeStatsBlock(bool& oneCall) noexcept;
+// The calling thread's block of the registry, taken on its first operation of that registry;
+// after its thread-local clean-up, a block for this call alone (given back by the caller, oneCall
+// true). Null when memory is out.
+StatsBlock* takeStatsBlock(ZelISRRegistry registry, bool& oneCall) noexcept;
 void giveBackStatsBlock(StatsBlock* block) noexcept;
 // The failure kind of the exception that is unwinding the operation: the one the raise procedure
 // noted, else "other".
@@ -118,14 +121,14 @@ inline std::uint64_t statsNow() noexcept {
 class OperationStats {
 public:
     OperationStats(ZelISRRegistry registry, ZelISROperation operation) noexcept : iRegistry(registry) {
-        StatsBlock* block = tStatsBlock;
+        StatsBlock* block = tStatsBlock[static_cast<unsigned>(registry)];
         if (block == nullptr) {
             bool oneCall = false;
-            block = takeStatsBlock(oneCall);
+            block = takeStatsBlock(registry, oneCall);
             if (block == nullptr) return;
             if (oneCall) iOneCallBlock = block;
         }
-        iCounters = &block->iOperations[static_cast<unsigned>(registry)][static_cast<unsigned>(operation)];
+        iCounters = &block->iOperations[static_cast<unsigned>(operation)];
         bump(iCounters->iCalls);
         if (iCounters->iUntilTimed != 0) {
             --iCounters->iUntilTimed;
