@@ -73,6 +73,11 @@ prompt() { wait_cursor "zelisr>"; }
 keys() { t send-keys -t zelisr "$@"; }
 type_line() { prompt; keys -l "$1"; keys Enter; }
 
+# A session that lives as long as the test keeps the tmux server up between runs: killing a run's
+# session would otherwise end the server, and the next run's new-session could reach it while it
+# exits ("server exited unexpectedly").
+t new-session -d -s keep -x 20 -y 5 "exec sleep 3600" || { echo "FAILED: tmux could not start"; exit 1; }
+
 # start HOME [ARGS...]: a run on the pane; start_to FILE HOME [ARGS...]: its output to FILE.
 start_to() {
   t kill-session -t zelisr >/dev/null 2>&1
