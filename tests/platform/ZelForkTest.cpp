@@ -1,14 +1,11 @@
 // fork without exec while other threads trace and hold the library's locks: each child finds every
 // lock free and its marks of writes in progress cleared, writes its records and exits at once.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +14,7 @@
 #include "ZelForkChildren.hpp"
 #include "ZelLog.hpp"
 #include "ZelMutex.hpp"
+#include "ZelTempDirectory.hpp"
 
 namespace {
 
@@ -55,10 +53,8 @@ public:
 
 TEST(ZelForkTest, AChildForkedWhileThreadsHoldTheLocksFindsThemFree) {
     if (const char* why = zelForkUnjudgedReason()) GTEST_SKIP() << why;
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("zelplatform-fork-" + std::to_string(getpid()) + "-" +
-         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".log");
+    const ZelTempDirectory directory("zelplatform-fork");
+    const std::filesystem::path path = directory.path() / "trace.log";
     ASSERT_TRUE(ZelLog::setLogFile(path.string()));
     ZelMutex shared;
     SlowSink slow;
@@ -127,8 +123,6 @@ TEST(ZelForkTest, AChildForkedWhileThreadsHoldTheLocksFindsThemFree) {
         EXPECT_EQ(outcome.succeeded, kChildren);
     }
     ZelLog::setLogFile("");
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
 // fork without exec while other threads create and destroy the in-memory adapter with tracing on:
 // a child finds the creation lock and the trace free, and obtains an adapter at once.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,15 +11,14 @@
 #include "ZelForkChildren.hpp"
 #include "ZelISRAdapter.hpp"
 #include "ZelLog.hpp"
+#include "ZelTempDirectory.hpp"
 
 namespace {
 
 TEST(registryAdapterFork, AChildForkedWhileTheAdapterIsCreatedObtainsOne) {
     if (const char* why = zelForkUnjudgedReason()) GTEST_SKIP() << why;
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("zelisr-fork-" + std::to_string(getpid()) + "-" +
-         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".log");
+    const ZelTempDirectory directory("zelisr-fork");
+    const std::filesystem::path path = directory.path() / "trace.log";
     ASSERT_TRUE(ZelLog::setLogFile(path.string()));
     ZelCommonStartParameters::containerInfo().setContainerKind(1);
     struct Case {
@@ -62,8 +58,6 @@ TEST(registryAdapterFork, AChildForkedWhileTheAdapterIsCreatedObtainsOne) {
     delete ZelISRAdapter::isrAdapter(L"cleanup");
     ZelCommonStartParameters::containerInfo().setContainerKind(0);
     ZelLog::setLogFile("");
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
 }
 
 }  // namespace

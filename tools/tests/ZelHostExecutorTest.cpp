@@ -16,6 +16,7 @@
 #include "ZelCommonStartParameters.hpp"
 #include "ZelException.hpp"
 #include "ZelHostExecutor.hpp"
+#include "ZelHostInMemoryFixture.hpp"
 #include "ZelHostInput.hpp"
 #include "ZelHostMockAdapter.hpp"
 #include "ZelHostOutput.hpp"
@@ -79,18 +80,6 @@ void expectTranscript(const std::string& actual, const std::string& expected, co
                       << expected << "--- actual ---\n"
                       << actual;
 }
-
-class ZelHostInMemoryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ZelCommonStartParameters::containerInfo().setContainerKind(1);
-        iStub = dynamic_cast<ZelISRAdapterStub*>(ZelISRAdapter::isrAdapter());
-        ASSERT_NE(iStub, nullptr);
-        iStub->reset();
-    }
-
-    ZelISRAdapterStub* iStub = nullptr;
-};
 
 TEST_F(ZelHostInMemoryTest, ScriptsGiveTheirTranscripts) {
     struct Case {

@@ -11,6 +11,7 @@
 #include "ZelException.hpp"
 #include "ZelHostCommands.hpp"
 #include "ZelHostExecutor.hpp"
+#include "ZelHostInMemoryFixture.hpp"
 #include "ZelHostJsonSupport.hpp"
 #include "ZelHostMockAdapter.hpp"
 #include "ZelISRAdapter.hpp"
@@ -26,17 +27,8 @@ using ::testing::StrictMock;
 using ::testing::Throw;
 using zeltest::wide;
 
-class ZelHostScriptingTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ZelCommonStartParameters::containerInfo().setContainerKind(1);
-        iStub = dynamic_cast<ZelISRAdapterStub*>(ZelISRAdapter::isrAdapter());
-        ASSERT_NE(iStub, nullptr);
-        iStub->reset();
-    }
-
-    ZelISRAdapterStub* iStub = nullptr;
-};
+// Scripting output (results, errors, JSON) on the in-memory registry.
+class ZelHostScriptingTest : public ZelHostInMemoryTest {};
 
 constexpr const char* kStoreFailure = "0xC0000841";
 constexpr const char* kBtdMissing = "0xC0000840";
